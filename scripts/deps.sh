@@ -1,0 +1,23 @@
+# Sourced by scripts/run and scripts/test: installs the Debian packages the project needs.
+# Usage: quor_install_packages PACKAGE...
+
+quor_install_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# What building and running the application needs.
+QUOR_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config
+    qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev libarchive-dev libavformat-dev
+    libbenchmark-dev fonts-liberation2 fontconfig)
+# What the tests need besides: the real tools, and a screen for screenshots.
+QUOR_TEST_PACKAGES=(yt-dlp ffmpeg xvfb xauth imagemagick)

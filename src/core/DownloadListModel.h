@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QPointer>
+
+class DownloadManager;
+
+// The downloads of one engine as a list, newest first. Follows the engine's change signals row by
+// row, so a progress report repaints one row, whatever the length of the list.
+class DownloadListModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        FileRole,
+        DurationRole,
+        QualityRole,
+        StatusRole,   // the status text; "Pending" when the entry has none
+        ProgressRole, // a double 0..100, or an invalid QVariant when there is no progress
+        ThumbnailRole,
+    };
+
+    explicit DownloadListModel(DownloadManager *manager, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Row of the entry with the id, or -1.
+    int rowOf(const QString &id) const;
+    QString idAt(int row) const;
+
+private:
+    int entryIndex(int row) const { return m_count - 1 - row; }
+    int rowOfEntry(int entryIndex) const { return m_count - 1 - entryIndex; }
+
+    QPointer<DownloadManager> m_manager;
+    int m_count = 0;
+};

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "DownloadEntry.h"
+#include "DownloadPrefs.h"
+#include "QueueEntry.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QProcess;
+
+// What a metadata lookup yields.
+struct MediaMetadata
+{
+    QString title;
+    QString thumbnailUrl;
+    QString duration;
+    QString description;
+    QString uploader;
+
+    QJsonObject toJson() const;
+};
+
+// The download engine: the list of downloads, a first-in-first-out queue of work and a runner that
+// takes one job at a time, runs yt-dlp for it and turns its output into progress and a final status.
+// One engine exists per run of the application; screens show its list and call its operations.
+class DownloadManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        // Pause after each download before the next one starts.
+        std::chrono::milliseconds pauseBetweenDownloads{std::chrono::seconds(5)};
+        // Time limit of a metadata lookup.
+        std::chrono::milliseconds metadataTimeLimit{std::chrono::minutes(2)};
+        // Milliseconds since 1970-01-01 UTC; the system clock when empty.
+        std::function<qint64()> clock;
+        // The tools folder; the platform's when empty.
+        QString toolsFolder;
+    };
+
+    explicit DownloadManager(std::function<void()> onUpdate = {}, QObject *parent = nullptr);
+    DownloadManager(std::function<void()> onUpdate, Options options, QObject *parent = nullptr);
+    ~DownloadManager() override;
+
+    // Every download this engine knows, oldest first.
+    const QList<DownloadEntry> &downloads() const { return _downloads; }
+    // Index of the entry with the id in downloads(), or -1.
+    int indexOf(const QString &id) const;
+    bool isDownloading() const { return _isDownloading; }
+    int queuedCount() const { return static_cast<int>(_downloadQueue.size()); }
+    bool hasActiveProcess(const QString &id) const;
+
+    // Adds an address (a single video, or a playlist) and starts the runner when it is idle.
+    QCoro::Task<> addDownload(QString url);
+
+    // Creates (and hides) the tools folder and yields its path.
+    QCoro::Task<QString> setupExecutables();
+    // The preferences that the next download uses.
+    QCoro::Task<DownloadPrefs> _loadDownloadPrefs();
+    // Looks an address up with yt-dlp; nothing when the lookup fails.
+    QCoro::Task<std::optional<MediaMetadata>> _fetchMetadata(QString url);
+    // "01:02:05", "04:05" or "--:--" for a value that is not a number of seconds.
+    static QString _formatDuration(const QJsonValue &seconds);
+    // The runner: takes the next job off the queue and runs it.
+    QCoro::Task<> _startNextDownload();
+    // Takes in one line of a running download's standard output.
+    void _handleProgress(const QString &id, const QString &line);
+
+    // The yt-dlp output template: the download folder, or the playlist's folder inside it.
+    static QString _outputTemplate(const QString &downloadFolder, const std::optional<QString> &playlistTitle);
+
+    // History: the list as it was at the end of the last finished download, kept for 24 hours.
+    QCoro::Task<> saveDownloadHistory();
+    QCoro::Task<> loadDownloadHistory();
+    QCoro::Task<> _removeFromDownloadHistory(QString id);
+
+    // Playlists: expands a playlist id into one queued download per video.
+    QCoro::Task<> _addPlaylistDownload(QString playlistId);
+
+Q_SIGNALS:
+    // Entries [first, first + count) were appended to downloads().
+    void entriesAppended(int first, int count);
+    // The entry at the index changed.
+    void entryChanged(int index);
+    void entryAboutToBeRemoved(int index);
+    void entryRemoved(int index);
+
+private:
+    struct ActiveProcess
+    {
+        QPointer<QProcess> process;
+        bool stopRequested = false;
+    };
+
+    QCoro::Task<> _runDownload(QueueEntry job);
+    void _appendEntry(const DownloadEntry &entry);
+    void _changed(int index);
+    QString _makeId();
+    qint64 _now() const;
+    QString _toolsFolderPath() const;
+
+    std::function<void()> onUpdate;
+    Options _options;
+    QList<DownloadEntry> _downloads;
+    QList<QueueEntry> _downloadQueue;
+    bool _isDownloading = false;
+    QHash<QString, ActiveProcess> _activeProcesses;
+    qint64 _lastIdTime = 0;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QProcess;
+
+// Every difference between Windows and Linux lives here.
+namespace Platform {
+
+enum class Tool { YtDlp, Ffmpeg, Ffprobe };
+
+// "yt-dlp.exe" on Windows, "yt-dlp" elsewhere; likewise for ffmpeg and ffprobe.
+QString toolFileName(Tool tool);
+
+// The application's support folder; throws QuorError when the system has none.
+QString supportFolder();
+
+// The tools folder: the support folder's sub-folder "binaries".
+QString toolsFolder();
+
+// A tool's full path inside the given tools folder.
+QString toolPath(const QString &toolsFolder, Tool tool);
+
+// Name of the yt-dlp release asset that runs on this system, or empty when none does.
+QString ytDlpReleaseAssetName();
+
+// Hides the tools folder from casual browsing where the system has such a notion (Windows "attrib +h").
+// Waits for the command; its result is ignored.
+QCoro::Task<> hideFolder(const QString &path);
+
+// Makes the process the leader of its own process group once started, so that
+// terminateProcessTree() reaches the helpers it starts (yt-dlp starts ffmpeg).
+void startInOwnProcessGroup(QProcess &process);
+
+// Sends the default termination signal to a running process and everything it started.
+// A process that has already ended is left alone.
+void terminateProcessTree(QProcess &process);
+
+// Marks a file as runnable by its owner (no-op on Windows).
+bool makeExecutable(const QString &path);
+
+// The current user's Downloads folder, or nothing when the system has none.
+std::optional<QString> downloadsFolderPath();
+
+} // namespace Platform

@@ -1,0 +1,7 @@
+#include "UpdateManager.h"
+
+NavigatorKey &UpdateManager::navigatorKey()
+{
+    static NavigatorKey key;
+    return key;
+}
