@@ -79,17 +79,15 @@ DownloadManager::~DownloadManager()
 
 int DownloadManager::indexOf(const QString &id) const
 {
-    for (int i = 0; i < _downloads.size(); ++i) {
-        const auto &fields = _downloads.at(i).fields();
-        // Entries begin with their id; look there first.
-        if (!fields.isEmpty() && fields.front().first == QLatin1String("id")) {
-            if (fields.front().second.toString() == id)
-                return i;
-        } else if (_downloads.at(i).id() == id) {
-            return i;
-        }
+    if (!_idIndexValid) {
+        _idIndex.clear();
+        _idIndex.reserve(_downloads.size());
+        // Walking backwards, the first entry with an id is written last and wins.
+        for (int i = static_cast<int>(_downloads.size()) - 1; i >= 0; --i)
+            _idIndex[_downloads.at(i).id()] = i;
+        _idIndexValid = true;
     }
-    return -1;
+    return _idIndex.value(id, -1);
 }
 
 bool DownloadManager::hasActiveProcess(const QString &id) const
@@ -121,6 +119,8 @@ QString DownloadManager::_toolsFolderPath() const
 void DownloadManager::_appendEntry(const DownloadEntry &entry)
 {
     _downloads.append(entry);
+    if (_idIndexValid && !_idIndex.contains(entry.id()))
+        _idIndex.insert(entry.id(), static_cast<int>(_downloads.size()) - 1);
     Q_EMIT entriesAppended(static_cast<int>(_downloads.size()) - 1, 1);
 }
 

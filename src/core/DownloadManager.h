@@ -117,4 +117,7 @@ private:
     bool _isDownloading = false;
     QHash<QString, ActiveProcess> _activeProcesses;
     qint64 _lastIdTime = 0;
+    // Position of each id in _downloads (the first entry with it); rebuilt after a removal.
+    mutable QHash<QString, int> _idIndex;
+    mutable bool _idIndexValid = false;
 };

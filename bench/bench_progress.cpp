@@ -1,0 +1,78 @@
+// Cost of one progress report with 5,000 downloads listed: the engine takes in a line of yt-dlp
+// output, updates the entry and announces it; the list model turns it into a one-row change.
+
+#include "DownloadHistory.h"
+#include "DownloadListModel.h"
+#include "DownloadManager.h"
+#include "Preferences.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+constexpr int entryCount = 5000;
+
+std::unique_ptr<DownloadManager> managerWithEntries()
+{
+    QList<DownloadEntry> stored;
+    stored.reserve(entryCount);
+    for (int i = 0; i < entryCount; ++i) {
+        DownloadEntry entry;
+        entry.insert(QStringLiteral("id"), QString::number(1'700'000'000'000 + i));
+        entry.insert(QStringLiteral("file"), QStringLiteral("A video title number %1").arg(i));
+        entry.insert(QStringLiteral("duration"), QStringLiteral("03:25"));
+        entry.insert(QStringLiteral("quality"), QStringLiteral("N/A"));
+        entry.insert(QStringLiteral("status"), QStringLiteral("Completed"));
+        entry.insert(QStringLiteral("progress"), QJsonValue(QJsonValue::Null));
+        entry.insert(QStringLiteral("thumbnail"), QStringLiteral("https://i.example.test/vi/%1/hq.jpg").arg(i));
+        stored << entry;
+    }
+    Preferences::instance().setText(QStringLiteral("downloadHistory"),
+                                    DownloadHistory::encode(stored, QDateTime::currentMSecsSinceEpoch()));
+    auto manager = std::make_unique<DownloadManager>();
+    QCoro::waitFor(manager->loadDownloadHistory());
+    return manager;
+}
+
+void progressReport(benchmark::State &state, int entryIndex)
+{
+    auto manager = managerWithEntries();
+    DownloadListModel model(manager.get());
+    int repainted = 0;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&repainted] { ++repainted; });
+    const QString id = manager->downloads().at(entryIndex).id();
+    double percent = 0;
+    for (auto _ : state) {
+        percent = percent >= 99 ? 0 : percent + 0.1;
+        manager->_handleProgress(id, QStringLiteral("[download]  %1% of 512.00MiB at 2.00MiB/s ETA 04:10")
+                                         .arg(percent, 0, 'f', 1));
+    }
+    if (repainted != static_cast<int>(state.iterations()))
+        state.SkipWithError("not every report reached the model");
+}
+
+// The running download is usually the newest entry; the oldest is the worst case for the lookup.
+void BM_ProgressNewestOf5000(benchmark::State &state) { progressReport(state, entryCount - 1); }
+void BM_ProgressOldestOf5000(benchmark::State &state) { progressReport(state, 0); }
+
+} // namespace
+
+BENCHMARK(BM_ProgressNewestOf5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProgressOldestOf5000)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quor-bench"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

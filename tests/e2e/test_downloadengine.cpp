@@ -1,0 +1,354 @@
+// The download engine against real yt-dlp and ffmpeg, fetching from a video site on loopback.
+
+#include "DownloadManager.h"
+#include "FixtureServer.h"
+#include "Media.h"
+#include "Preferences.h"
+#include "TestEnvironment.h"
+#include "VideoSite.h"
+
+#include <QtTest>
+#include <qcoro/qcorotask.h>
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Statuses each entry has shown, in order, as announced by the engine.
+class StatusLog : public QObject
+{
+public:
+    explicit StatusLog(DownloadManager &manager)
+        : m_manager(manager)
+    {
+        connect(&manager, &DownloadManager::entriesAppended, this, [this](int first, int count) {
+            for (int i = first; i < first + count; ++i)
+                record(i);
+        });
+        connect(&manager, &DownloadManager::entryChanged, this, [this](int index) { record(index); });
+    }
+    QStringList of(const QString &id) const { return m_statuses.value(id); }
+
+private:
+    void record(int index)
+    {
+        const DownloadEntry &entry = m_manager.downloads().at(index);
+        QStringList &seen = m_statuses[entry.id()];
+        if (seen.isEmpty() || seen.last() != entry.status())
+            seen.append(entry.status());
+    }
+    DownloadManager &m_manager;
+    QHash<QString, QStringList> m_statuses;
+};
+
+} // namespace
+
+class TestDownloadEngine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void downloadsIntoTheDownloadFolder_data();
+    void downloadsIntoTheDownloadFolder();
+    void nextDownloadWaitsForThePause();
+    void unfetchableAddressFailsAndTheQueueGoesOn();
+    void missingToolLeavesTheStatus_data();
+    void missingToolLeavesTheStatus();
+    void preferencesAreReadWhenTheDownloadStarts();
+    void addressThatLooksLikeAnOptionRunsNothing();
+    void unusableMetadataGivesFallbacks_data();
+    void unusableMetadataGivesFallbacks();
+
+private:
+    std::unique_ptr<DownloadManager> makeManager(const QString &toolsFolder, std::chrono::milliseconds pause = 300ms);
+    QString entryId(const DownloadManager &manager, int index) const { return manager.downloads().at(index).id(); }
+    QStringList savedFiles() const;
+
+    FixtureServer m_server;
+    std::unique_ptr<VideoSite> m_site;
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_tools;
+    QString m_save;
+};
+
+void TestDownloadEngine::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("quor"));
+    QVERIFY(m_server.start());
+    m_site = std::make_unique<VideoSite>(m_server);
+}
+
+void TestDownloadEngine::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    m_tools = m_root->filePath(QStringLiteral("tools"));
+    m_save = m_root->filePath(QStringLiteral("save"));
+    QVERIFY(linkSystemTools(m_tools));
+    Preferences::instance().clear();
+    Preferences::instance().setText(QStringLiteral("downloadPath"), m_save);
+}
+
+void TestDownloadEngine::cleanup()
+{
+    Preferences::instance().clear();
+}
+
+std::unique_ptr<DownloadManager> TestDownloadEngine::makeManager(const QString &toolsFolder,
+                                                                 std::chrono::milliseconds pause)
+{
+    DownloadManager::Options options;
+    options.pauseBetweenDownloads = pause;
+    options.toolsFolder = toolsFolder;
+    return std::make_unique<DownloadManager>(std::function<void()>{}, options);
+}
+
+QStringList TestDownloadEngine::savedFiles() const
+{
+    return QDir(m_save + QStringLiteral("/QUOR")).entryList(QDir::Files, QDir::Name);
+}
+
+void TestDownloadEngine::downloadsIntoTheDownloadFolder_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("quality");
+    QTest::addColumn<QStringList>("streams");
+    QTest::newRow("audio mp3") << "Audio" << "mp3" << "320k" << QStringList{"audio"};
+    QTest::newRow("video mp4") << "Video" << "mp4" << "720" << QStringList{"video", "audio"};
+    QTest::newRow("video mkv") << "Video" << "mkv" << "1080" << QStringList{"video", "audio"};
+}
+
+void TestDownloadEngine::downloadsIntoTheDownloadFolder()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, format);
+    QFETCH(QString, quality);
+    QFETCH(QStringList, streams);
+    Preferences &preferences = Preferences::instance();
+    preferences.setText(QStringLiteral("downloadType"), type);
+    preferences.setText(type == QLatin1String("Audio") ? QStringLiteral("audioFormat") : QStringLiteral("videoFormat"),
+                        format);
+    preferences.setText(type == QLatin1String("Audio") ? QStringLiteral("audioQuality") : QStringLiteral("videoQuality"),
+                        quality);
+
+    // Video comes as separate video and audio streams, which yt-dlp merges into the chosen format.
+    const VideoSite::Video video =
+        type == QLatin1String("Audio")
+            ? m_site->addVideo(QStringLiteral("clip"), QStringLiteral("Test Clip"))
+            : m_site->addVideo(QStringLiteral("clip-") + format, QStringLiteral("Test Clip"), 65, 2, 0,
+                               VideoSite::Delivery::SeparateStreams);
+    QVERIFY(!video.pageUrl.isEmpty());
+    int updates = 0;
+    DownloadManager::Options options;
+    options.pauseBetweenDownloads = 300ms;
+    options.toolsFolder = m_tools;
+    DownloadManager manager([&updates] { ++updates; }, options);
+    StatusLog log(manager);
+
+    QCoro::waitFor(manager.addDownload(video.pageUrl));
+    QCOMPARE(manager.downloads().size(), 1);
+    const DownloadEntry entry = manager.downloads().first();
+    QCOMPARE(entry.text(u"file"), QStringLiteral("Test Clip"));
+    QCOMPARE(entry.text(u"duration"), QStringLiteral("01:05"));
+    QCOMPARE(entry.text(u"thumbnail"), m_site->thumbnailUrl());
+    QCOMPARE(entry.text(u"quality"), QStringLiteral("N/A"));
+    QCOMPARE(entry.text(u"url"), video.pageUrl);
+    QVERIFY(entry.value(u"progress").isNull());
+    QVERIFY(manager.isDownloading());
+    QVERIFY(updates >= 1);
+
+    const QString id = entry.id();
+    QTRY_COMPARE_WITH_TIMEOUT(manager.downloads().first().status(), QStringLiteral("Completed"), 120000);
+    QVERIFY(manager.downloads().first().value(u"progress").isNull());
+
+    const QStringList statuses = log.of(id);
+    QCOMPARE(statuses.first(), QStringLiteral("Starting..."));
+    QCOMPARE(statuses.last(), QStringLiteral("Completed"));
+    const QStringList percentages = statuses.mid(1, statuses.size() - 2);
+    QVERIFY2(!percentages.isEmpty(), qPrintable(statuses.join(QLatin1String(" | "))));
+    for (const QString &status : percentages)
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d\\d%$")).match(status).hasMatch(), qPrintable(status));
+
+    const QStringList files = savedFiles();
+    QCOMPARE(files, QStringList{QStringLiteral("Test_Clip.") + format});
+    const QString path = m_save + QStringLiteral("/QUOR/") + files.first();
+    QStringList found = probeStreams(path);
+    found.removeAll(QStringLiteral("data"));
+    if (type == QLatin1String("Audio"))
+        found.removeAll(QStringLiteral("video")); // the embedded thumbnail
+    QCOMPARE(found, streams);
+    QVERIFY(probeDuration(path) > 1.0);
+
+    // The runner goes idle after the pause that ends every run.
+    QTRY_VERIFY_WITH_TIMEOUT(!manager.isDownloading(), 10000);
+}
+
+void TestDownloadEngine::nextDownloadWaitsForThePause()
+{
+    const VideoSite::Video first = m_site->addVideo(QStringLiteral("first"), QStringLiteral("First"));
+    const VideoSite::Video second = m_site->addVideo(QStringLiteral("second"), QStringLiteral("Second"));
+    const auto pause = 2500ms;
+    auto manager = makeManager(m_tools, pause);
+    StatusLog log(*manager);
+
+    QCoro::waitFor(manager->addDownload(first.pageUrl));
+    const QString firstId = entryId(*manager, 0);
+    QCoro::waitFor(manager->addDownload(second.pageUrl));
+    const QString secondId = entryId(*manager, 1);
+    QVERIFY(firstId != secondId);
+    QCOMPARE(manager->downloads().at(1).status(), QStringLiteral("Starting..."));
+
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(0).status(), QStringLiteral("Completed"), 120000);
+    QElapsedTimer sinceFirstEnded;
+    sinceFirstEnded.start();
+    // The second has not started: no process, no progress.
+    QVERIFY(!manager->hasActiveProcess(secondId));
+    QCOMPARE(log.of(secondId), QStringList{QStringLiteral("Starting...")});
+
+    QTRY_VERIFY_WITH_TIMEOUT(log.of(secondId).size() > 1, 60000);
+    QVERIFY(sinceFirstEnded.elapsed() >= std::chrono::milliseconds(pause).count() - 50);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).status(), QStringLiteral("Completed"), 120000);
+    QCOMPARE(savedFiles(), (QStringList{QStringLiteral("First.mp3"), QStringLiteral("Second.mp3")}));
+}
+
+void TestDownloadEngine::unfetchableAddressFailsAndTheQueueGoesOn()
+{
+    ConsoleCapture console;
+    const VideoSite::Video good = m_site->addVideo(QStringLiteral("good"), QStringLiteral("Good"));
+    auto manager = makeManager(m_tools);
+    QCoro::waitFor(manager->addDownload(m_server.url(QStringLiteral("/missing-page"))));
+    QCoro::waitFor(manager->addDownload(good.pageUrl));
+
+    const DownloadEntry broken = manager->downloads().at(0);
+    QCOMPARE(broken.text(u"file"), QStringLiteral("Unknown"));
+    QCOMPARE(broken.text(u"duration"), QStringLiteral("--:--"));
+    QCOMPARE(broken.text(u"thumbnail"), QStringLiteral("assets/images/thumb_placeholder.png"));
+    QVERIFY(console.contains(QStringLiteral("yt-dlp command failed with exit code 1: ")));
+    QVERIFY(console.contains(QStringLiteral("Metadata: null")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(0).status(), QStringLiteral("Failed"), 60000);
+    QVERIFY(manager->downloads().at(0).value(u"progress").isNull());
+    QVERIFY(console.contains(QStringLiteral("STDERR: ")));
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).status(), QStringLiteral("Completed"), 120000);
+}
+
+void TestDownloadEngine::missingToolLeavesTheStatus_data()
+{
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("yt-dlp") << "yt-dlp" << "yt-dlp not found at ";
+    QTest::newRow("ffmpeg") << "ffmpeg" << "ffmpeg not found at ";
+}
+
+void TestDownloadEngine::missingToolLeavesTheStatus()
+{
+    QFETCH(QString, missing);
+    QFETCH(QString, line);
+    QVERIFY(QFile::remove(m_tools + QLatin1Char('/') + missing));
+    const VideoSite::Video video = m_site->addVideo(QStringLiteral("clip"), QStringLiteral("Test Clip"));
+    ConsoleCapture console;
+    auto manager = makeManager(m_tools);
+
+    QCoro::waitFor(manager->addDownload(video.pageUrl));
+    QCoro::waitFor(manager->addDownload(video.pageUrl));
+    const QString expected = line + m_tools + QLatin1Char('/') + missing;
+    // Both runs were tried, one after the other; both entries still wait as they were.
+    QTRY_COMPARE_WITH_TIMEOUT(console.lines().count(expected), missing == QLatin1String("yt-dlp") ? 4 : 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->isDownloading(), 10000);
+    for (const DownloadEntry &entry : manager->downloads())
+        QCOMPARE(entry.status(), QStringLiteral("Starting..."));
+    QVERIFY(savedFiles().isEmpty());
+}
+
+void TestDownloadEngine::preferencesAreReadWhenTheDownloadStarts()
+{
+    const VideoSite::Video first = m_site->addVideo(QStringLiteral("first"), QStringLiteral("First"));
+    const VideoSite::Video second = m_site->addVideo(QStringLiteral("second-dash"), QStringLiteral("Second"), 65, 2, 0,
+                                                     VideoSite::Delivery::SeparateStreams);
+    auto manager = makeManager(m_tools, 3s);
+    QCoro::waitFor(manager->addDownload(first.pageUrl));
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(0).status(), QStringLiteral("Completed"), 120000);
+
+    // Added as audio during the pause, then the bar switches to video before it starts.
+    QCoro::waitFor(manager->addDownload(second.pageUrl));
+    QVERIFY(!manager->hasActiveProcess(entryId(*manager, 1)));
+    Preferences::instance().setText(QStringLiteral("downloadType"), QStringLiteral("Video"));
+    Preferences::instance().setText(QStringLiteral("videoFormat"), QStringLiteral("mkv"));
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).status(), QStringLiteral("Completed"), 120000);
+    QCOMPARE(savedFiles(), (QStringList{QStringLiteral("First.mp3"), QStringLiteral("Second.mkv")}));
+}
+
+void TestDownloadEngine::addressThatLooksLikeAnOptionRunsNothing()
+{
+    QTemporaryDir work;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+    const QString marker = work.filePath(QStringLiteral("pwned"));
+    ConsoleCapture console;
+    auto manager = makeManager(m_tools);
+    QCoro::waitFor(manager->addDownload(QStringLiteral("--exec=touch %1").arg(marker)));
+    QCoro::waitFor(manager->addDownload(QStringLiteral("--exec=touch pwned")));
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).status(), QStringLiteral("Failed"), 60000);
+    QCOMPARE(manager->downloads().at(0).status(), QStringLiteral("Failed"));
+    QVERIFY(!QFileInfo::exists(marker));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("pwned")));
+    QVERIFY(savedFiles().isEmpty());
+    QDir::setCurrent(previous);
+}
+
+void TestDownloadEngine::unusableMetadataGivesFallbacks_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("duration");
+    QTest::addColumn<QString>("thumbnail");
+    QTest::addColumn<QString>("line");
+    const QString placeholder = QStringLiteral("assets/images/thumb_placeholder.png");
+    QTest::newRow("not JSON") << QByteArray("this is not json") << "Unknown" << "--:--" << placeholder
+                              << "Error fetching metadata: ";
+    QTest::newRow("not an object") << QByteArray("[1, 2]") << "Unknown" << "--:--" << placeholder
+                                   << "Error fetching metadata: ";
+    QTest::newRow("duration as text, no thumbnail")
+        << QByteArray(R"({"title": "Named", "duration": "65", "thumbnail": null})") << "Named" << "--:--" << ""
+        << "Metadata: ";
+    QTest::newRow("no title") << QByteArray(R"({"duration": 3725.6, "thumbnail": "http://t/x.jpg"})")
+                              << "Unknown Title" << "01:02:05" << "http://t/x.jpg" << "Metadata: ";
+}
+
+void TestDownloadEngine::unusableMetadataGivesFallbacks()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QString, file);
+    QFETCH(QString, duration);
+    QFETCH(QString, thumbnail);
+    QFETCH(QString, line);
+    // A stand-in yt-dlp that answers the lookup with the given text and fails any download.
+    QTemporaryDir tools;
+    QFile script(tools.filePath(QStringLiteral("yt-dlp")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    QFile answer(tools.filePath(QStringLiteral("answer.txt")));
+    QVERIFY(answer.open(QIODevice::WriteOnly));
+    answer.write(output);
+    answer.close();
+    script.write("#!/bin/sh\nif [ \"$1\" = \"-j\" ]; then cat \"$(dirname \"$0\")/answer.txt\"; exit 0; fi\nexit 3\n");
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    QVERIFY(QFile::link(QStringLiteral("/usr/bin/ffmpeg"), tools.filePath(QStringLiteral("ffmpeg"))));
+
+    ConsoleCapture console;
+    auto manager = makeManager(tools.path());
+    QCoro::waitFor(manager->addDownload(QStringLiteral("http://127.0.0.1:1/video")));
+    const DownloadEntry entry = manager->downloads().first();
+    QCOMPARE(entry.text(u"file"), file);
+    QCOMPARE(entry.text(u"duration"), duration);
+    QCOMPARE(entry.text(u"thumbnail"), thumbnail);
+    QVERIFY2(console.contains(line), qPrintable(console.lines().join(QLatin1Char('\n'))));
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().first().status(), QStringLiteral("Failed"), 30000);
+}
+
+QUOR_TEST_MAIN_CORE(TestDownloadEngine)
+#include "test_downloadengine.moc"

@@ -1,0 +1,132 @@
+#include "DownloadManager.h"
+#include "LineBuffer.h"
+#include "Progress.h"
+#include "SafeFolderName.h"
+#include "TestEnvironment.h"
+
+#include <QtTest>
+
+class TestProgress : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void formatDuration_data();
+    void formatDuration();
+    void percentage_data();
+    void percentage();
+    void lines_data();
+    void lines();
+    void folderNames_data();
+    void folderNames();
+};
+
+void TestProgress::formatDuration_data()
+{
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("hours, fraction truncated") << QJsonValue(3725.6) << QStringLiteral("01:02:05");
+    QTest::newRow("minutes only") << QJsonValue(65) << QStringLiteral("01:05");
+    QTest::newRow("zero") << QJsonValue(0) << QStringLiteral("00:00");
+    QTest::newRow("just under an hour") << QJsonValue(3599.99) << QStringLiteral("59:59");
+    QTest::newRow("over 99 hours") << QJsonValue(360000 + 61) << QStringLiteral("100:01:01");
+    QTest::newRow("text") << QJsonValue(QStringLiteral("65")) << QStringLiteral("--:--");
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null) << QStringLiteral("--:--");
+    QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << QStringLiteral("--:--");
+    QTest::newRow("negative") << QJsonValue(-5) << QStringLiteral("--:--");
+    QTest::newRow("huge") << QJsonValue(1e300) << QStringLiteral("--:--");
+}
+
+void TestProgress::formatDuration()
+{
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, expected);
+    QCOMPARE(DownloadManager::_formatDuration(value), expected);
+}
+
+void TestProgress::percentage_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<double>("percent"); // -1: none
+    QTest::addColumn<QString>("status");
+    QTest::newRow("yt-dlp line") << QStringLiteral("[download]  45.3% of 10.00MiB at 1.00MiB/s ETA 00:05") << 45.3
+                                 << QStringLiteral("45.30%");
+    QTest::newRow("whole") << QStringLiteral("[download] 100% of 10.00MiB") << 100.0 << QStringLiteral("100.00%");
+    QTest::newRow("first of two") << QStringLiteral("12.5% then 80%") << 12.5 << QStringLiteral("12.50%");
+    QTest::newRow("no percentage") << QStringLiteral("[download] Destination: /x/a.mp4") << -1.0 << QString();
+    QTest::newRow("percent sign alone") << QStringLiteral("100 %") << -1.0 << QString();
+}
+
+void TestProgress::percentage()
+{
+    QFETCH(QString, line);
+    QFETCH(double, percent);
+    QFETCH(QString, status);
+    const std::optional<double> parsed = Progress::parse(line);
+    if (percent < 0) {
+        QVERIFY(!parsed);
+        return;
+    }
+    QVERIFY(parsed);
+    QCOMPARE(*parsed, percent);
+    QCOMPARE(Progress::statusText(*parsed), status);
+}
+
+void TestProgress::lines_data()
+{
+    QTest::addColumn<QList<QByteArray>>("reads");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("percentage split across two reads")
+        << QList<QByteArray>{"[download]  4", "5.3% of 1MiB\n"} << QStringList{"[download]  45.3% of 1MiB"};
+    QTest::newRow("several lines in one read")
+        << QList<QByteArray>{"[download]  10.0%\n[download]  20.0%\n[download]  30"}
+        << QStringList{"[download]  10.0%", "[download]  20.0%", "[download]  30"};
+    QTest::newRow("carriage returns end lines")
+        << QList<QByteArray>{"a 1%\r", "b 2%\r\n"} << QStringList{"a 1%", "b 2%"};
+    QTest::newRow("character split across reads")
+        << QList<QByteArray>{"Caf\xc3", "\xa9\n"} << QStringList{QStringLiteral("Caf\u00e9")};
+    QTest::newRow("blank lines are dropped") << QList<QByteArray>{"\n\n\nx\n"} << QStringList{"x"};
+}
+
+void TestProgress::lines()
+{
+    QFETCH(QList<QByteArray>, reads);
+    QFETCH(QStringList, lines);
+    LineBuffer buffer;
+    QStringList seen;
+    for (const QByteArray &read : reads)
+        seen += buffer.append(read);
+    seen += buffer.finish();
+    QCOMPARE(seen, lines);
+    QVERIFY(buffer.finish().isEmpty());
+}
+
+void TestProgress::folderNames_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << QStringLiteral("My Mix") << QStringLiteral("My Mix");
+    QTest::newRow("two dots") << QStringLiteral("..") << QStringLiteral("__");
+    QTest::newRow("one dot") << QStringLiteral(".") << QStringLiteral("_");
+    QTest::newRow("slash") << QStringLiteral("a/b") << QStringLiteral("a_b");
+    QTest::newRow("backslash") << QStringLiteral("a\\b") << QStringLiteral("a_b");
+    QTest::newRow("device name") << QStringLiteral("CON") << QStringLiteral("CON_");
+    QTest::newRow("device name, other case, extension") << QStringLiteral("lpt1.txt") << QStringLiteral("lpt1_.txt");
+    QTest::newRow("forbidden characters") << QStringLiteral("x:y*?") << QStringLiteral("x_y__");
+    QTest::newRow("climbing out") << QStringLiteral("../../etc") << QStringLiteral(".._.._etc");
+    QTest::newRow("trailing dot and blank") << QStringLiteral(" Best of. ") << QStringLiteral("Best of_");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("blank") << QStringLiteral("   ") << QString();
+    QTest::newRow("control character") << QStringLiteral("a\nb") << QStringLiteral("a_b");
+}
+
+void TestProgress::folderNames()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, name);
+    QCOMPARE(safeFolderName(title), name);
+    QVERIFY(!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')));
+}
+
+QUOR_TEST_MAIN_CORE(TestProgress)
+#include "test_progress.moc"

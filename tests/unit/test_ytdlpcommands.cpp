@@ -1,0 +1,153 @@
+#include "DownloadPrefs.h"
+#include "Preferences.h"
+#include "TestEnvironment.h"
+#include "YtDlpCommands.h"
+
+#include <QtTest>
+
+class TestYtDlpCommands : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void commandLines_data();
+    void commandLines();
+    void addressAlwaysFollowsEndOfOptions();
+    void preferencesRecord_data();
+    void preferencesRecord();
+};
+
+namespace {
+
+const QString ffmpeg = QStringLiteral("/tools/ffmpeg");
+const QString outputTemplate = QStringLiteral("/save/QUOR/%(title)s.%(ext)s");
+const QString address = QStringLiteral("https://example.test/watch?v=abc");
+
+DownloadPrefs prefs(const QString &type, const QString &quality, const QString &format)
+{
+    return DownloadPrefs{type, quality, format, QStringLiteral("/save")};
+}
+
+const QStringList downloadTail = {QStringLiteral("--ffmpeg-location"), ffmpeg, QStringLiteral("--embed-metadata"),
+                                  QStringLiteral("--restrict-filenames"), QStringLiteral("--windows-filenames"),
+                                  QStringLiteral("-o"), outputTemplate, QStringLiteral("--newline"),
+                                  QStringLiteral("--ignore-errors"), QStringLiteral("--no-warnings"),
+                                  QStringLiteral("--ignore-config"), QStringLiteral("--quiet"),
+                                  QStringLiteral("--progress"), QStringLiteral("--no-playlist"), QStringLiteral("--"),
+                                  address};
+
+const QStringList resumeTail = {QStringLiteral("--ffmpeg-location"), ffmpeg, QStringLiteral("--continue"),
+                                QStringLiteral("--embed-metadata"), QStringLiteral("--embed-thumbnail"),
+                                QStringLiteral("--restrict-filenames"), QStringLiteral("--windows-filenames"),
+                                QStringLiteral("-o"), outputTemplate, QStringLiteral("--newline"),
+                                QStringLiteral("--ignore-errors"), QStringLiteral("--no-warnings"),
+                                QStringLiteral("--ignore-config"), QStringLiteral("--no-simulate"),
+                                QStringLiteral("--quiet"), QStringLiteral("--progress"), QStringLiteral("--print"),
+                                QStringLiteral("title"), QStringLiteral("--print"), QStringLiteral("thumbnail"),
+                                QStringLiteral("--no-playlist"), QStringLiteral("--"), address};
+
+} // namespace
+
+void TestYtDlpCommands::commandLines_data()
+{
+    QTest::addColumn<QStringList>("actual");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("metadata") << YtDlpCommands::metadata(address)
+                              << QStringList{QStringLiteral("-j"), QStringLiteral("--ignore-errors"),
+                                             QStringLiteral("--no-warnings"), QStringLiteral("--ignore-config"),
+                                             QStringLiteral("--quiet"), QStringLiteral("--no-playlist"),
+                                             QStringLiteral("--"), address};
+    QTest::newRow("download audio")
+        << YtDlpCommands::download(prefs(QStringLiteral("Audio"), QStringLiteral("320k"), QStringLiteral("mp3")), ffmpeg,
+                                   outputTemplate, address)
+        << (QStringList{QStringLiteral("--extract-audio"), QStringLiteral("--audio-format"), QStringLiteral("mp3"),
+                        QStringLiteral("--audio-quality"), QStringLiteral("320k"), QStringLiteral("--embed-thumbnail")}
+            + downloadTail);
+    QTest::newRow("download video")
+        << YtDlpCommands::download(prefs(QStringLiteral("Video"), QStringLiteral("1080"), QStringLiteral("mkv")), ffmpeg,
+                                   outputTemplate, address)
+        << (QStringList{QStringLiteral("-S"), QStringLiteral("height:1080,vcodec,abr"), QStringLiteral("-f"),
+                        QStringLiteral("bv+ba/b"), QStringLiteral("--merge-output-format"), QStringLiteral("mkv")}
+            + downloadTail);
+    QTest::newRow("download, any type but Audio is video")
+        << YtDlpCommands::download(prefs(QStringLiteral("audio"), QStringLiteral("720"), QStringLiteral("mp4")), ffmpeg,
+                                   outputTemplate, address)
+        << (QStringList{QStringLiteral("-S"), QStringLiteral("height:720,vcodec,abr"), QStringLiteral("-f"),
+                        QStringLiteral("bv+ba/b"), QStringLiteral("--merge-output-format"), QStringLiteral("mp4")}
+            + downloadTail);
+    QTest::newRow("resume audio")
+        << YtDlpCommands::resume(prefs(QStringLiteral("Audio"), QStringLiteral("192k"), QStringLiteral("m4a")), ffmpeg,
+                                 outputTemplate, address)
+        << (QStringList{QStringLiteral("--extract-audio"), QStringLiteral("--audio-format"), QStringLiteral("m4a"),
+                        QStringLiteral("--audio-quality"), QStringLiteral("192k")}
+            + resumeTail);
+    QTest::newRow("resume video")
+        << YtDlpCommands::resume(prefs(QStringLiteral("Video"), QStringLiteral("720"), QStringLiteral("mp4")), ffmpeg,
+                                 outputTemplate, address)
+        << (QStringList{QStringLiteral("-f"),
+                        QStringLiteral("mp4[height<=720]+bestaudio/mp4+bestaudio/bestvideo+bestaudio/best")}
+            + resumeTail);
+}
+
+void TestYtDlpCommands::commandLines()
+{
+    QFETCH(QStringList, actual);
+    QFETCH(QStringList, expected);
+    QCOMPARE(actual, expected);
+}
+
+void TestYtDlpCommands::addressAlwaysFollowsEndOfOptions()
+{
+    // An address that looks like an option stays one argument, after the marker, and last.
+    const QStringList hostile = {QStringLiteral("--exec=touch pwned"), QStringLiteral("-o/etc/passwd"),
+                                 QStringLiteral("--"), QStringLiteral("a b; rm -rf /")};
+    const DownloadPrefs audio = prefs(QStringLiteral("Audio"), QStringLiteral("320k"), QStringLiteral("mp3"));
+    for (const QString &url : hostile) {
+        const QList<QStringList> lines = {YtDlpCommands::metadata(url),
+                                          YtDlpCommands::download(audio, ffmpeg, outputTemplate, url),
+                                          YtDlpCommands::resume(audio, ffmpeg, outputTemplate, url),
+                                          YtDlpCommands::playlistListing(url)};
+        for (const QStringList &line : lines) {
+            QCOMPARE(line.last(), url);
+            QCOMPARE(line.at(line.size() - 2), QStringLiteral("--"));
+            QCOMPARE(line.indexOf(QStringLiteral("--")), line.size() - 2);
+        }
+    }
+}
+
+void TestYtDlpCommands::preferencesRecord_data()
+{
+    QTest::addColumn<QStringList>("stored"); // key=value pairs
+    QTest::addColumn<QStringList>("expected"); // type, quality, format, path
+
+    QTest::newRow("nothing stored") << QStringList{}
+                                    << QStringList{"Audio", "320kbps", "mp3", "Downloads"};
+    QTest::newRow("video without its keys") << QStringList{"downloadType=Video"}
+                                            << QStringList{"Video", "720", "mp4", "Downloads"};
+    QTest::newRow("audio keys only count for audio")
+        << QStringList{"downloadType=Audio", "audioQuality=128k", "audioFormat=m4a", "videoQuality=1080",
+                       "videoFormat=mkv", "downloadPath=/media/x"}
+        << QStringList{"Audio", "128k", "m4a", "/media/x"};
+    QTest::newRow("video keys only count for video")
+        << QStringList{"downloadType=Video", "audioQuality=128k", "audioFormat=m4a", "videoQuality=1080",
+                       "videoFormat=mkv"}
+        << QStringList{"Video", "1080", "mkv", "Downloads"};
+}
+
+void TestYtDlpCommands::preferencesRecord()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, expected);
+    Preferences &preferences = Preferences::instance();
+    preferences.clear();
+    for (const QString &pair : stored)
+        preferences.setText(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    const DownloadPrefs loaded = DownloadPrefs::fromPreferences(preferences);
+    QCOMPARE((QStringList{loaded.downloadType, loaded.downloadQuality, loaded.downloadFormat, loaded.downloadPath}),
+             expected);
+    QCOMPARE(loaded.downloadFolder(), expected.at(3) + QStringLiteral("/QUOR"));
+}
+
+QUOR_TEST_MAIN_CORE(TestYtDlpCommands)
+#include "test_ytdlpcommands.moc"
