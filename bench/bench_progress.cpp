@@ -4,7 +4,7 @@
 #include "DownloadHistory.h"
 #include "DownloadListModel.h"
 #include "DownloadManager.h"
-#include "Preferences.h"
+#include "HistoryStore.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -31,8 +31,7 @@ std::unique_ptr<DownloadManager> managerWithEntries()
         entry.insert(QStringLiteral("thumbnail"), QStringLiteral("https://i.example.test/vi/%1/hq.jpg").arg(i));
         stored << entry;
     }
-    Preferences::instance().setText(QStringLiteral("downloadHistory"),
-                                    DownloadHistory::encode(stored, QDateTime::currentMSecsSinceEpoch()));
+    HistoryStore::instance().write(DownloadHistory::encode(stored, QDateTime::currentMSecsSinceEpoch()));
     auto manager = std::make_unique<DownloadManager>();
     QCoro::waitFor(manager->loadDownloadHistory());
     return manager;

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 
 #include <array>
 
@@ -66,7 +67,7 @@ void appendJson(QString &out, const QJsonValue &value)
         if (number == static_cast<double>(static_cast<qint64>(number)) && qAbs(number) < 9.0e15)
             out.append(QString::number(static_cast<qint64>(number)));
         else
-            out.append(QString::number(number, 'g', 17));
+            out.append(QString::number(number, 'g', QLocale::FloatingPointShortest));
         break;
     }
     case QJsonValue::Bool:
@@ -121,21 +122,40 @@ QString encode(const QList<DownloadEntry> &entries, std::optional<qint64> stamp)
 
 DownloadEntry entryFromJson(const QJsonObject &object)
 {
-    DownloadEntry entry;
-    for (const QLatin1String key : knownKeys) {
-        const auto it = object.constFind(key);
-        if (it != object.constEnd())
-            entry.insert(key, it.value());
-    }
+    // Shared key texts: restoring thousands of entries allocates no key of its own.
+    static const std::array<QString, 10> keys = [] {
+        std::array<QString, 10> texts;
+        for (size_t i = 0; i < knownKeys.size(); ++i)
+            texts[i] = knownKeys[i];
+        return texts;
+    }();
+    static const QString timestamp = timestampKey;
+
+    // QJsonObject keeps its keys sorted by name: known keys are put in entry order, the others
+    // follow by name, "timestamp" last.
+    std::array<QJsonValue, 10> known;
+    known.fill(QJsonValue(QJsonValue::Undefined));
+    QList<DownloadEntry::Field> others;
+    QJsonValue stamp(QJsonValue::Undefined);
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const QString key = it.key();
-        if (key == timestampKey || std::find(knownKeys.begin(), knownKeys.end(), key) != knownKeys.end())
-            continue;
-        entry.insert(key, it.value());
+        const auto found = std::find(keys.begin(), keys.end(), key);
+        if (found != keys.end())
+            known[static_cast<size_t>(found - keys.begin())] = it.value();
+        else if (key == timestamp)
+            stamp = it.value();
+        else
+            others.append({key, it.value()});
     }
-    const auto timestamp = object.constFind(timestampKey);
-    if (timestamp != object.constEnd())
-        entry.insert(timestampKey, timestamp.value());
+    DownloadEntry entry;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (!known[i].isUndefined())
+            entry.insert(keys[i], known[i]);
+    }
+    for (const DownloadEntry::Field &field : std::as_const(others))
+        entry.insert(field.first, field.second);
+    if (!stamp.isUndefined())
+        entry.insert(timestamp, stamp);
     return entry;
 }
 

@@ -118,10 +118,21 @@ QString DownloadManager::_toolsFolderPath() const
 
 void DownloadManager::_appendEntry(const DownloadEntry &entry)
 {
-    _downloads.append(entry);
-    if (_idIndexValid && !_idIndex.contains(entry.id()))
-        _idIndex.insert(entry.id(), static_cast<int>(_downloads.size()) - 1);
-    Q_EMIT entriesAppended(static_cast<int>(_downloads.size()) - 1, 1);
+    _appendEntries({entry});
+}
+
+void DownloadManager::_appendEntries(const QList<DownloadEntry> &entries)
+{
+    if (entries.isEmpty())
+        return;
+    const int first = static_cast<int>(_downloads.size());
+    _downloads.append(entries);
+    for (int i = first; _idIndexValid && i < _downloads.size(); ++i) {
+        const QString id = _downloads.at(i).id();
+        if (!_idIndex.contains(id))
+            _idIndex.insert(id, i);
+    }
+    Q_EMIT entriesAppended(first, static_cast<int>(entries.size()));
 }
 
 void DownloadManager::_changed(int index)
@@ -258,12 +269,6 @@ QCoro::Task<> DownloadManager::_startNextDownload()
     }
     if (!self)
         co_return;
-    const auto active = _activeProcesses.constFind(job.id);
-    if (active != _activeProcesses.cend()) {
-        if (active->process)
-            active->process->deleteLater();
-        _activeProcesses.erase(active);
-    }
     if (failure)
         consoleLine(QStringLiteral("Download %1 ended with an error: %2").arg(job.id, *failure));
 
@@ -273,17 +278,20 @@ QCoro::Task<> DownloadManager::_startNextDownload()
     _startNextDownload();
 }
 
+QString DownloadManager::_sourceAddress(const QString &url, const QString &videoId)
+{
+    if (!url.isEmpty())
+        return url;
+    if (!videoId.isEmpty())
+        return AppSettings::videoSiteUrl() + QStringLiteral("/watch?v=") + QString::fromUtf8(QUrl::toPercentEncoding(videoId));
+    return QString();
+}
+
 QCoro::Task<> DownloadManager::_runDownload(QueueEntry job)
 {
     QPointer<DownloadManager> self(this);
     const QString id = job.id;
-    QString address = job.url;
-    std::optional<QString> playlistTitle;
-    if (job.isPlaylistVideo()) {
-        address = AppSettings::videoSiteUrl() + QStringLiteral("/watch?v=")
-                + QString::fromUtf8(QUrl::toPercentEncoding(job.videoId));
-        playlistTitle = job.playlistTitle;
-    }
+    const QString address = _sourceAddress(job.url, job.videoId);
 
     const QString tools = co_await setupExecutables();
     if (!self)
@@ -298,8 +306,8 @@ QCoro::Task<> DownloadManager::_runDownload(QueueEntry job)
     const QString folder = prefs.downloadFolder();
     if (!QDir().mkpath(folder))
         throw QuorError(QStringLiteral("The download folder %1 could not be created").arg(folder));
-    const QString outputTemplate = _outputTemplate(folder, playlistTitle);
-    const QStringList arguments = YtDlpCommands::download(prefs, ffmpeg, outputTemplate, address);
+    const QString outputFolder = _outputFolder(folder, job.playlistTitle);
+    const QStringList arguments = YtDlpCommands::download(prefs, ffmpeg, _outputTemplate(outputFolder), address);
 
     if (!QFileInfo(ytDlp).isFile()) {
         consoleLine(QStringLiteral("yt-dlp not found at ") + ytDlp);
@@ -310,8 +318,22 @@ QCoro::Task<> DownloadManager::_runDownload(QueueEntry job)
         co_return;
     }
 
+    // A later resume continues in the same folder, whatever the preferences say by then.
+    if (const int index = indexOf(id); index >= 0)
+        _downloads[index].insert(QStringLiteral("outputFolder"), outputFolder);
+
+    const RunOutcome outcome = co_await _runProcess(id, ytDlp, arguments);
+    if (!self)
+        co_return;
+    _finishRun(id, outcome);
+    co_await saveDownloadHistory();
+}
+
+QCoro::Task<DownloadManager::RunOutcome> DownloadManager::_runProcess(QString id, QString program, QStringList arguments)
+{
+    QPointer<DownloadManager> self(this);
     auto *process = new QProcess(this);
-    process->setProgram(ytDlp);
+    process->setProgram(program);
     process->setArguments(arguments);
     Platform::startInOwnProcessGroup(*process);
     auto output = std::make_shared<LineBuffer>();
@@ -328,14 +350,27 @@ QCoro::Task<> DownloadManager::_runDownload(QueueEntry job)
     connect(process, &QProcess::readyReadStandardError, this, readErrors);
     _activeProcesses.insert(id, ActiveProcess{process, false});
 
-    if (!co_await qCoro(*process).start())
-        throw QuorError(QStringLiteral("yt-dlp could not be started: ") + process->errorString());
+    // Whatever happens below, the process leaves the registry and is deleted once it has ended.
+    const auto release = [this, id, process] {
+        const auto active = _activeProcesses.constFind(id);
+        if (active != _activeProcesses.cend() && active->process == process)
+            _activeProcesses.erase(active);
+        process->disconnect(this);
+        process->deleteLater();
+    };
+
+    const bool started = co_await qCoro(*process).start();
     if (!self)
-        co_return;
+        co_return RunOutcome{};
+    if (!started) {
+        const QString reason = process->errorString();
+        release();
+        throw QuorError(QStringLiteral("yt-dlp could not be started: ") + reason);
+    }
     if (process->state() != QProcess::NotRunning)
         co_await qCoro(process, &QProcess::finished);
     if (!self)
-        co_return;
+        co_return RunOutcome{};
 
     // Whatever arrived with the end, and a last line without a line end.
     readOutput();
@@ -345,28 +380,36 @@ QCoro::Task<> DownloadManager::_runDownload(QueueEntry job)
     for (const QString &line : errors->finish())
         consoleLine(QStringLiteral("STDERR: ") + line);
 
+    RunOutcome outcome;
     const auto active = _activeProcesses.constFind(id);
-    const bool stopRequested = active != _activeProcesses.cend() && active->process == process && active->stopRequested;
-    const bool succeeded = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-    const int index = indexOf(id);
-    if (index >= 0) {
-        DownloadEntry &entry = _downloads[index];
-        // A download stopped by pause or stop keeps the word it was given.
-        if (!stopRequested)
-            entry.setStatus(succeeded ? QStringLiteral("Completed") : QStringLiteral("Failed"));
-        entry.setProgress(std::nullopt);
-        _changed(index);
-    }
-    co_await saveDownloadHistory();
+    outcome.stopRequested = active != _activeProcesses.cend() && active->process == process && active->stopRequested;
+    outcome.succeeded = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    release();
+    co_return outcome;
 }
 
-QString DownloadManager::_outputTemplate(const QString &downloadFolder, const std::optional<QString> &playlistTitle)
+void DownloadManager::_finishRun(const QString &id, const RunOutcome &outcome)
 {
-    QString folder = downloadFolder;
+    const int index = indexOf(id);
+    if (index < 0)
+        return;
+    DownloadEntry &entry = _downloads[index];
+    // A download stopped by pause or stop keeps the word it was given.
+    if (!outcome.stopRequested)
+        entry.setStatus(outcome.succeeded ? QStringLiteral("Completed") : QStringLiteral("Failed"));
+    entry.setProgress(std::nullopt);
+    _changed(index);
+}
+
+QString DownloadManager::_outputFolder(const QString &downloadFolder, const std::optional<QString> &playlistTitle)
+{
     const QString playlistFolder = playlistTitle ? safeFolderName(*playlistTitle) : QString();
-    if (!playlistFolder.isEmpty())
-        folder = QDir(folder).filePath(playlistFolder);
-    return escapeOutputTemplate(folder) + QStringLiteral("/%(title)s.%(ext)s");
+    return playlistFolder.isEmpty() ? downloadFolder : QDir(downloadFolder).filePath(playlistFolder);
+}
+
+QString DownloadManager::_outputTemplate(const QString &outputFolder)
+{
+    return escapeOutputTemplate(outputFolder) + QStringLiteral("/%(title)s.%(ext)s");
 }
 
 void DownloadManager::_handleProgress(const QString &id, const QString &line)

@@ -41,8 +41,10 @@ public:
     {
         // Pause after each download before the next one starts.
         std::chrono::milliseconds pauseBetweenDownloads{std::chrono::seconds(5)};
-        // Time limit of a metadata lookup.
+        // Time limit of a metadata lookup or a playlist listing by yt-dlp.
         std::chrono::milliseconds metadataTimeLimit{std::chrono::minutes(2)};
+        // Time limit of a request to the playlist service without any data arriving.
+        std::chrono::milliseconds serviceTimeLimit{std::chrono::seconds(30)};
         // Milliseconds since 1970-01-01 UTC; the system clock when empty.
         std::function<qint64()> clock;
         // The tools folder; the platform's when empty.
@@ -77,16 +79,45 @@ public:
     // Takes in one line of a running download's standard output.
     void _handleProgress(const QString &id, const QString &line);
 
-    // The yt-dlp output template: the download folder, or the playlist's folder inside it.
-    static QString _outputTemplate(const QString &downloadFolder, const std::optional<QString> &playlistTitle);
+    // Where a download's files go: the download folder, or the playlist's folder directly inside it.
+    static QString _outputFolder(const QString &downloadFolder, const std::optional<QString> &playlistTitle);
+    // The yt-dlp output template for a folder.
+    static QString _outputTemplate(const QString &outputFolder);
+    // The address a download is fetched from: its "url", or the watch page of its "videoId".
+    static QString _sourceAddress(const QString &url, const QString &videoId);
 
     // History: the list as it was at the end of the last finished download, kept for 24 hours.
     QCoro::Task<> saveDownloadHistory();
     QCoro::Task<> loadDownloadHistory();
     QCoro::Task<> _removeFromDownloadHistory(QString id);
 
+    // Control of one download. Pause and stop end its process (and everything it started) and
+    // mark it "Paused" or "Cancelled"; resume continues it in the same file; delete removes it from
+    // the list, the queue and the stored history.
+    void pauseDownload(const QString &id);
+    void cancelDownload(const QString &id);
+    QCoro::Task<> resumeDownload(QString id);
+    QCoro::Task<> deleteDownload(QString id);
+
     // Playlists: expands a playlist id into one queued download per video.
+    struct PlaylistVideo
+    {
+        QString videoId;     // empty when the listing gives none
+        QJsonValue title;
+        QJsonValue duration; // display text
+        QString thumbnail;
+        QString url;         // the address the listing gives; empty for the playlist service
+    };
+    struct PlaylistDetails
+    {
+        QJsonValue title; // a string, or null when the playlist has none
+        QList<PlaylistVideo> videos;
+    };
     QCoro::Task<> _addPlaylistDownload(QString playlistId);
+    // The playlist service's answer; nothing on any failure.
+    QCoro::Task<std::optional<PlaylistDetails>> _fetchPlaylistDetails(QString playlistId);
+    // The same, listed by yt-dlp itself (used when no service key is configured).
+    QCoro::Task<std::optional<PlaylistDetails>> _listPlaylist(QString playlistId);
 
 Q_SIGNALS:
     // Entries [first, first + count) were appended to downloads().
@@ -103,8 +134,21 @@ private:
         bool stopRequested = false;
     };
 
+    struct RunOutcome
+    {
+        bool succeeded = false;
+        bool stopRequested = false;
+    };
+
     QCoro::Task<> _runDownload(QueueEntry job);
+    // Runs yt-dlp for a download: registered under its id, output read as progress, errors logged.
+    QCoro::Task<RunOutcome> _runProcess(QString id, QString program, QStringList arguments);
+    // "Completed" or "Failed" by the outcome (unless paused or stopped), progress cleared.
+    void _finishRun(const QString &id, const RunOutcome &outcome);
     void _appendEntry(const DownloadEntry &entry);
+    void _appendEntries(const QList<DownloadEntry> &entries);
+    void _removeEntry(int index);
+    void _stopDownload(const QString &id, const QString &status);
     void _changed(int index);
     QString _makeId();
     qint64 _now() const;

@@ -1,9 +1,9 @@
-// The download history: the manager's list kept in the preferences store under "downloadHistory".
+// The download history ("downloadHistory"): the manager's list as a JSON array, kept for 24 hours.
 
 #include "Console.h"
 #include "DownloadHistory.h"
 #include "DownloadManager.h"
-#include "Preferences.h"
+#include "HistoryStore.h"
 #include "QuorError.h"
 
 #include <QJsonArray>
@@ -11,8 +11,6 @@
 #include <QJsonObject>
 
 namespace {
-
-const QString historyKey = QStringLiteral("downloadHistory");
 
 // The stored array; throws QuorError when the text is not a JSON array of objects.
 QJsonArray parseHistory(const QString &text)
@@ -46,38 +44,42 @@ std::optional<qint64> integerTimestamp(const QJsonObject &element)
 
 QCoro::Task<> DownloadManager::saveDownloadHistory()
 {
-    Preferences::instance().setText(historyKey, DownloadHistory::encode(_downloads, _now()));
+    HistoryStore::instance().write(DownloadHistory::encode(_downloads, _now()));
     co_return;
 }
 
 QCoro::Task<> DownloadManager::loadDownloadHistory()
 {
-    const std::optional<QString> stored = Preferences::instance().text(historyKey);
+    const std::optional<QString> stored = HistoryStore::instance().read();
     if (!stored)
         co_return;
+    QList<DownloadEntry> restored;
     try {
         const QJsonArray array = parseHistory(*stored);
         const qint64 now = _now();
+        restored.reserve(array.size());
         for (const QJsonValue &element : array) {
             const QJsonObject object = element.toObject();
             const std::optional<qint64> timestamp = integerTimestamp(object);
             if (!timestamp)
                 throw QuorError(QStringLiteral("A stored download has no whole-number timestamp"));
             if (now - *timestamp < DownloadHistory::retentionMilliseconds)
-                _appendEntry(DownloadHistory::entryFromJson(object));
+                restored.append(DownloadHistory::entryFromJson(object));
         }
     } catch (const std::exception &error) {
-        // The stored text is left as it is; the next save replaces it.
+        // What came before the fault is shown; the stored text is left as it is until the next save.
+        _appendEntries(restored);
         consoleLine(QStringLiteral("Error loading download history: ") + errorText(error));
         co_return;
     }
+    _appendEntries(restored);
     if (onUpdate)
         onUpdate();
 }
 
 QCoro::Task<> DownloadManager::_removeFromDownloadHistory(QString id)
 {
-    const std::optional<QString> stored = Preferences::instance().text(historyKey);
+    const std::optional<QString> stored = HistoryStore::instance().read();
     if (!stored)
         co_return;
     const QJsonArray array = parseHistory(*stored);
@@ -88,5 +90,5 @@ QCoro::Task<> DownloadManager::_removeFromDownloadHistory(QString id)
         if (object.value(QStringLiteral("id")).toString() != id || !object.value(QStringLiteral("id")).isString())
             kept.append(DownloadHistory::entryFromJson(object));
     }
-    Preferences::instance().setText(historyKey, DownloadHistory::encode(kept, std::nullopt));
+    HistoryStore::instance().write(DownloadHistory::encode(kept, std::nullopt));
 }

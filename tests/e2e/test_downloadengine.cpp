@@ -4,6 +4,7 @@
 #include "FixtureServer.h"
 #include "Media.h"
 #include "Preferences.h"
+#include "StatusLog.h"
 #include "TestEnvironment.h"
 #include "VideoSite.h"
 
@@ -13,36 +14,6 @@
 using namespace testsupport;
 using namespace std::chrono_literals;
 
-namespace {
-
-// Statuses each entry has shown, in order, as announced by the engine.
-class StatusLog : public QObject
-{
-public:
-    explicit StatusLog(DownloadManager &manager)
-        : m_manager(manager)
-    {
-        connect(&manager, &DownloadManager::entriesAppended, this, [this](int first, int count) {
-            for (int i = first; i < first + count; ++i)
-                record(i);
-        });
-        connect(&manager, &DownloadManager::entryChanged, this, [this](int index) { record(index); });
-    }
-    QStringList of(const QString &id) const { return m_statuses.value(id); }
-
-private:
-    void record(int index)
-    {
-        const DownloadEntry &entry = m_manager.downloads().at(index);
-        QStringList &seen = m_statuses[entry.id()];
-        if (seen.isEmpty() || seen.last() != entry.status())
-            seen.append(entry.status());
-    }
-    DownloadManager &m_manager;
-    QHash<QString, QStringList> m_statuses;
-};
-
-} // namespace
 
 class TestDownloadEngine : public QObject
 {

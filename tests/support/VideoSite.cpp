@@ -3,6 +3,10 @@
 #include "Media.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
 #include <QProcess>
 
 namespace testsupport {
@@ -13,6 +17,71 @@ VideoSite::VideoSite(FixtureServer &server)
     const QString thumbnail = m_media.filePath(QStringLiteral("thumb.png"));
     if (makeImage(thumbnail, 64, 36))
         m_server.serveFile(QStringLiteral("/thumb.png"), thumbnail, "image/png");
+    // "/watch?v=<slug>" answers with that slug's page.
+    m_server.setHandler([lock = m_lock, pages = m_pages](const FixtureRequest &request) {
+        FixtureResponse response;
+        const QString slug = QUrlQuery(QString::fromUtf8(request.query)).queryItemValue(QStringLiteral("v"));
+        QMutexLocker locker(lock.get());
+        if (request.path != "/watch" || !pages->contains(slug)) {
+            response.status = 404;
+            response.contentType = "text/plain";
+            response.body = "not found";
+            return response;
+        }
+        response.contentType = "text/html; charset=utf-8";
+        response.body = pages->value(slug).html;
+        return response;
+    });
+}
+
+QString VideoSite::watchUrl(const QString &slug) const
+{
+    return m_server.url(QStringLiteral("/watch?v=") + slug);
+}
+
+QByteArray VideoSite::playlistServiceAnswer(const QString &title, const QStringList &slugs, bool withTitle) const
+{
+    QJsonArray contents;
+    QMutexLocker locker(m_lock.get());
+    for (const QString &slug : slugs) {
+        const Page page = m_pages->value(slug);
+        const QString length = QStringLiteral("%1:%2")
+                                   .arg(page.seconds / 60, 2, 10, QLatin1Char('0'))
+                                   .arg(page.seconds % 60, 2, 10, QLatin1Char('0'));
+        contents.append(QJsonObject{
+            {QStringLiteral("video"),
+             QJsonObject{{QStringLiteral("videoId"), slug},
+                         {QStringLiteral("title"), page.title},
+                         {QStringLiteral("lengthText"), length},
+                         {QStringLiteral("thumbnails"), QJsonArray{QJsonObject{{QStringLiteral("url"), thumbnailUrl()},
+                                                                               {QStringLiteral("width"), 64}}}}}}});
+    }
+    QJsonObject answer{{QStringLiteral("contents"), contents}};
+    if (withTitle)
+        answer.insert(QStringLiteral("title"), title);
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+void VideoSite::servePlaylistFeed(const QString &title, const QStringList &slugs)
+{
+    QString feed = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                  "<rss version=\"2.0\" xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\">"
+                                  "<channel><title>%1</title><link>%2</link><description>playlist</description>")
+                       .arg(title.toHtmlEscaped(), m_server.baseUrl());
+    QMutexLocker locker(m_lock.get());
+    for (const QString &slug : slugs) {
+        const Page page = m_pages->value(slug);
+        feed += QStringLiteral("<item><title>%1</title><link>%2</link><itunes:duration>%3</itunes:duration>"
+                               "<itunes:image href=\"%4\"/></item>")
+                    .arg(page.title.toHtmlEscaped(), watchUrl(slug).toHtmlEscaped())
+                    .arg(page.seconds)
+                    .arg(thumbnailUrl());
+    }
+    feed += QStringLiteral("</channel></rss>");
+    FixtureResponse response;
+    response.contentType = "application/rss+xml; charset=utf-8";
+    response.body = feed.toUtf8();
+    m_server.setResponse(QStringLiteral("/playlist"), response);
 }
 
 QString VideoSite::thumbnailUrl() const
@@ -54,6 +123,10 @@ VideoSite::Video VideoSite::addVideo(const QString &slug, const QString &title, 
     page.contentType = "text/html; charset=utf-8";
     page.body = videoPageHtml(title, thumbnailUrl(), pageSeconds, m_server.url(mediaRoute));
     m_server.setResponse(pageRoute, page);
+    {
+        QMutexLocker locker(m_lock.get());
+        m_pages->insert(slug, Page{title, pageSeconds, page.body});
+    }
     video.pageUrl = m_server.url(pageRoute);
     video.mediaUrl = m_server.url(mediaRoute);
     video.mediaPath = mediaPath;

@@ -2,7 +2,11 @@
 
 #include "FixtureServer.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QString>
+
+#include <memory>
 #include <QTemporaryDir>
 
 namespace testsupport {
@@ -34,9 +38,27 @@ public:
 
     QString thumbnailUrl() const;
 
+    // The watch page of a slug as the video site's own address form: "<base>/watch?v=<slug>".
+    QString watchUrl(const QString &slug) const;
+
+    // A playlist answer of the playlist service for the given videos, in order. Each video's
+    // "lengthText" is its page duration as "MM:SS"; a null title leaves "title" out.
+    QByteArray playlistServiceAnswer(const QString &title, const QStringList &slugs, bool withTitle = true) const;
+
+    // The same playlist as a feed that yt-dlp lists ("<base>/playlist?list=..."): served at "/playlist".
+    void servePlaylistFeed(const QString &title, const QStringList &slugs);
+
 private:
+    struct Page
+    {
+        QString title;
+        int seconds = 0;
+        QByteArray html;
+    };
     FixtureServer &m_server;
     QTemporaryDir m_media;
+    std::shared_ptr<QMutex> m_lock = std::make_shared<QMutex>();
+    std::shared_ptr<QHash<QString, Page>> m_pages = std::make_shared<QHash<QString, Page>>();
 };
 
 } // namespace testsupport

@@ -3,6 +3,7 @@
 #include "DownloadHistory.h"
 #include "DownloadListModel.h"
 #include "DownloadManager.h"
+#include "HistoryStore.h"
 #include "Preferences.h"
 #include "TestEnvironment.h"
 
@@ -112,7 +113,7 @@ void TestDownloadManager::modelShowsNewestFirstAndRepaintsOneRow()
         entry.insert(QStringLiteral("progress"), QJsonValue(QJsonValue::Null));
         stored << entry;
     }
-    Preferences::instance().setText(QStringLiteral("downloadHistory"), DownloadHistory::encode(stored, now));
+    HistoryStore::instance().write(DownloadHistory::encode(stored, now));
 
     auto manager = makeManager();
     DownloadListModel model(manager.get());

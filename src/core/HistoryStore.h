@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <QWaitCondition>
+
+#include <optional>
+
+// Where the download history ("downloadHistory") is kept: its own file beside the preferences,
+// "downloadHistory.json" in the configuration folder. A new value is readable at once; the file is
+// written on a worker thread, atomically (a crash leaves the old or the new history, never a mix),
+// and only the latest value is written when saves come quicker than the disk.
+class HistoryStore
+{
+public:
+    static HistoryStore &instance();
+
+    // The stored text; nothing when no history has been saved yet.
+    std::optional<QString> read();
+    void write(const QString &text);
+    // Forgets the value and removes the file (tests, and a fresh start).
+    void clear();
+
+    // Blocks until every write that was started has reached the disk.
+    void waitForWrites();
+
+    QString filePath() const { return m_path; }
+
+    ~HistoryStore();
+
+private:
+    HistoryStore();
+    void writeLoop();
+
+    const QString m_path;
+    bool m_loaded = false;
+    std::optional<QString> m_value;
+
+    QMutex m_mutex;
+    QWaitCondition m_idle;
+    std::optional<QByteArray> m_pending; // the latest text not yet handed to the disk
+    bool m_writing = false;
+};

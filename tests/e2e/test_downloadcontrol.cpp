@@ -1,0 +1,280 @@
+// Pause, stop, resume and delete of real yt-dlp downloads from a slow video site on loopback.
+
+#include "DownloadManager.h"
+#include "FixtureServer.h"
+#include "HistoryStore.h"
+#include "Media.h"
+#include "Preferences.h"
+#include "Processes.h"
+#include "StatusLog.h"
+#include "TestEnvironment.h"
+#include "VideoSite.h"
+
+#include <QtTest>
+#include <qcoro/qcorotask.h>
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Slow enough to be caught running, fast enough for a test: ~1 MB at 120 KB/s.
+constexpr qint64 slowRate = 120'000;
+constexpr double slowSeconds = 25;
+
+bool hasPercentage(const DownloadManager &manager, int index)
+{
+    const std::optional<double> progress = manager.downloads().at(index).progress();
+    return progress && *progress > 3 && *progress < 90;
+}
+
+} // namespace
+
+class TestDownloadControl : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void stopKeepsItsWord_data();
+    void stopKeepsItsWord();
+    void stopEndsTheWholeProcessTree();
+    void resumeContinuesTheSameFile();
+    void resumeOfAPlaylistVideoUsesItsFirstFolder();
+    void deleteOfTheRunningDownload();
+    void deleteOfAWaitingDownload();
+
+private:
+    std::unique_ptr<DownloadManager> makeManager(std::chrono::milliseconds pause = 500ms);
+    QStringList savedFiles(const QString &folder = QString()) const;
+    int indexOf(const DownloadManager &manager, const QString &url) const;
+
+    FixtureServer m_server;
+    std::unique_ptr<VideoSite> m_site;
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_tools;
+    QString m_save;
+};
+
+void TestDownloadControl::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("quor"));
+    QVERIFY(m_server.start());
+    m_site = std::make_unique<VideoSite>(m_server);
+    qputenv("QUOR_VIDEO_SITE_URL", m_server.baseUrl().toUtf8());
+    qputenv("QUOR_PLAYLIST_SERVICE_URL", m_server.baseUrl().toUtf8());
+    qputenv("QUOR_PLAYLIST_SERVICE_KEY", "k3y-for-tests-only");
+}
+
+void TestDownloadControl::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    m_tools = m_root->filePath(QStringLiteral("tools"));
+    m_save = m_root->filePath(QStringLiteral("save"));
+    QVERIFY(linkSystemTools(m_tools));
+    Preferences::instance().clear();
+    Preferences::instance().setText(QStringLiteral("downloadPath"), m_save);
+    m_server.clearRequests();
+}
+
+void TestDownloadControl::cleanup()
+{
+    // Nothing a test started outlives it.
+    QTRY_VERIFY_WITH_TIMEOUT(processesMentioning(m_tools).isEmpty(), 20000);
+}
+
+std::unique_ptr<DownloadManager> TestDownloadControl::makeManager(std::chrono::milliseconds pause)
+{
+    DownloadManager::Options options;
+    options.pauseBetweenDownloads = pause;
+    options.toolsFolder = m_tools;
+    return std::make_unique<DownloadManager>(std::function<void()>{}, options);
+}
+
+QStringList TestDownloadControl::savedFiles(const QString &folder) const
+{
+    return QDir(m_save + QStringLiteral("/QUOR/") + folder).entryList(QDir::Files, QDir::Name);
+}
+
+void TestDownloadControl::stopKeepsItsWord_data()
+{
+    QTest::addColumn<bool>("pause");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("pause") << true << "Paused";
+    QTest::newRow("stop") << false << "Cancelled";
+}
+
+void TestDownloadControl::stopKeepsItsWord()
+{
+    QFETCH(bool, pause);
+    QFETCH(QString, word);
+    const auto slow = m_site->addVideo(QStringLiteral("slow"), QStringLiteral("Slow"), 65, slowSeconds, slowRate);
+    const auto next = m_site->addVideo(QStringLiteral("next"), QStringLiteral("Next"));
+    auto manager = makeManager();
+    StatusLog log(*manager);
+    QCoro::waitFor(manager->addDownload(slow.pageUrl));
+    QCoro::waitFor(manager->addDownload(next.pageUrl));
+    const QString id = manager->downloads().at(0).id();
+
+    QTRY_VERIFY_WITH_TIMEOUT(hasPercentage(*manager, 0), 60000);
+    pause ? manager->pauseDownload(id) : manager->cancelDownload(id);
+    QCOMPARE(manager->downloads().at(0).status(), word);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_tools + QStringLiteral("/yt-dlp")), QStringList(), 20000);
+    // The next download runs after the pause; the stopped one keeps its word.
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).status(), QStringLiteral("Completed"), 60000);
+    QCOMPARE(manager->downloads().at(0).status(), word);
+    QVERIFY(manager->downloads().at(0).value(u"progress").isNull());
+    QCOMPARE(log.of(id).last(), word);
+    QVERIFY(!log.of(id).contains(QStringLiteral("Failed")));
+    // The partial download stays for a later resume.
+    QVERIFY(savedFiles().contains(QStringLiteral("Slow.mp4.part")));
+
+    // Nothing to stop any more: nothing changes.
+    manager->cancelDownload(id);
+    manager->pauseDownload(manager->downloads().at(1).id());
+    QCOMPARE(manager->downloads().at(0).status(), word);
+    QCOMPARE(manager->downloads().at(1).status(), QStringLiteral("Completed"));
+}
+
+void TestDownloadControl::stopEndsTheWholeProcessTree()
+{
+    // A long clip: yt-dlp spends a while in ffmpeg turning it into mp3.
+    const auto longClip = m_site->addVideo(QStringLiteral("long"), QStringLiteral("Long"), 1200, 1200);
+    auto manager = makeManager();
+    QCoro::waitFor(manager->addDownload(longClip.pageUrl));
+    const QString id = manager->downloads().at(0).id();
+    const QString ffmpeg = m_tools + QStringLiteral("/ffmpeg");
+    QTRY_VERIFY_WITH_TIMEOUT(!processesMentioning(ffmpeg).isEmpty(), 120000);
+    manager->cancelDownload(id);
+    QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_tools), QStringList(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 20000);
+    QCOMPARE(manager->downloads().at(0).status(), QStringLiteral("Cancelled"));
+    // An ffmpeg left running would have finished the whole conversion.
+    const QString converted = m_save + QStringLiteral("/QUOR/Long.mp3");
+    if (QFileInfo::exists(converted))
+        QVERIFY2(probeDuration(converted) < 1000, qPrintable(QString::number(probeDuration(converted))));
+}
+
+void TestDownloadControl::resumeContinuesTheSameFile()
+{
+    const auto slow = m_site->addVideo(QStringLiteral("slow"), QStringLiteral("Slow"), 65, slowSeconds, slowRate);
+    auto manager = makeManager();
+    StatusLog log(*manager);
+    QCoro::waitFor(manager->addDownload(slow.pageUrl));
+    const QString id = manager->downloads().at(0).id();
+    QTRY_VERIFY_WITH_TIMEOUT(hasPercentage(*manager, 0), 60000);
+
+    // While its process runs, resume starts nothing.
+    QCoro::waitFor(manager->resumeDownload(id));
+    QVERIFY(manager->downloads().at(0).status() != QStringLiteral("Resuming..."));
+    QCOMPARE(processesMentioning(m_tools + QStringLiteral("/yt-dlp")).size(), 1);
+
+    manager->pauseDownload(id);
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 20000);
+    const QString part = m_save + QStringLiteral("/QUOR/Slow.mp4.part");
+    const qint64 partial = QFileInfo(part).size();
+    QVERIFY(partial > 0);
+    m_server.clearRequests();
+
+    auto resumed = manager->resumeDownload(id);
+    QCOMPARE(manager->downloads().at(0).status(), QStringLiteral("Resuming..."));
+    QCoro::waitFor(resumed);
+    QCOMPARE(manager->downloads().at(0).status(), QStringLiteral("Completed"));
+    QVERIFY(manager->downloads().at(0).value(u"progress").isNull());
+    // Progress was reported as in a first run.
+    const QStringList statuses = log.of(id);
+    const qsizetype resuming = statuses.lastIndexOf(QStringLiteral("Resuming..."));
+    QVERIFY(resuming > 0);
+    QVERIFY(std::any_of(statuses.begin() + resuming, statuses.end(),
+                        [](const QString &status) { return status.endsWith(QLatin1Char('%')); }));
+
+    // One file, continued from where the first run stopped.
+    QCOMPARE(savedFiles(), QStringList{QStringLiteral("Slow.mp3")});
+    bool continued = false;
+    for (const FixtureRequest &request : m_server.requests()) {
+        const QByteArray range = request.headers.value("range");
+        if (request.path == "/media/slow.mp4" && range.startsWith("bytes=") && !range.startsWith("bytes=0-"))
+            continued = true;
+    }
+    QVERIFY(continued);
+    QVERIFY(probeDuration(m_save + QStringLiteral("/QUOR/Slow.mp3")) > slowSeconds - 1);
+    // The stored history has the end of the resumed run.
+    const QString stored = HistoryStore::instance().read().value_or(QString());
+    QVERIFY(stored.contains(QStringLiteral("\"status\":\"Completed\"")));
+}
+
+void TestDownloadControl::resumeOfAPlaylistVideoUsesItsFirstFolder()
+{
+    m_site->addVideo(QStringLiteral("pl-slow"), QStringLiteral("Slow Song"), 65, slowSeconds, slowRate);
+    FixtureResponse answer;
+    answer.contentType = "application/json";
+    answer.body = m_site->playlistServiceAnswer(QStringLiteral("Road Trip"), {QStringLiteral("pl-slow")});
+    m_server.setResponse(QStringLiteral("/playlist"), answer);
+
+    auto manager = makeManager();
+    QCoro::waitFor(manager->addDownload(QStringLiteral("https://www.youtube.com/playlist?list=PLroad")));
+    QCOMPARE(manager->downloads().size(), 1);
+    const QString id = manager->downloads().at(0).id();
+    QCOMPARE(id.section(QLatin1Char('_'), 1), QStringLiteral("pl-slow"));
+    QTRY_VERIFY_WITH_TIMEOUT(hasPercentage(*manager, 0), 60000);
+    manager->pauseDownload(id);
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 20000);
+    QVERIFY(savedFiles(QStringLiteral("Road Trip")).contains(QStringLiteral("Slow_Song.mp4.part")));
+
+    // A new save folder chosen meanwhile does not split the download in two.
+    Preferences::instance().setText(QStringLiteral("downloadPath"), m_root->filePath(QStringLiteral("elsewhere")));
+    QCoro::waitFor(manager->resumeDownload(id));
+    QCOMPARE(manager->downloads().at(0).status(), QStringLiteral("Completed"));
+    QCOMPARE(savedFiles(QStringLiteral("Road Trip")), QStringList{QStringLiteral("Slow_Song.mp3")});
+    QVERIFY(!QFileInfo::exists(m_root->filePath(QStringLiteral("elsewhere/QUOR"))));
+}
+
+void TestDownloadControl::deleteOfTheRunningDownload()
+{
+    const auto first = m_site->addVideo(QStringLiteral("first"), QStringLiteral("First"));
+    const auto slow = m_site->addVideo(QStringLiteral("slow"), QStringLiteral("Slow"), 65, slowSeconds, slowRate);
+    const auto last = m_site->addVideo(QStringLiteral("last"), QStringLiteral("Last"));
+    auto manager = makeManager();
+    for (const auto *video : {&first, &slow, &last})
+        QCoro::waitFor(manager->addDownload(video->pageUrl));
+    const QString slowId = manager->downloads().at(1).id();
+    QTRY_VERIFY_WITH_TIMEOUT(hasPercentage(*manager, 1), 60000);
+    // The first download's end stored the list, the slow one with it.
+    QVERIFY(HistoryStore::instance().read().value_or(QString()).contains(slowId));
+
+    QCoro::waitFor(manager->deleteDownload(slowId));
+    QCOMPARE(manager->indexOf(slowId), -1);
+    QCOMPARE(manager->downloads().size(), 2);
+    QVERIFY(!HistoryStore::instance().read().value_or(QString()).contains(slowId));
+    QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_tools + QStringLiteral("/yt-dlp")).size(), 0, 20000);
+
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).status(), QStringLiteral("Completed"), 60000);
+    QVERIFY(!HistoryStore::instance().read().value_or(QString()).contains(slowId));
+    QCOMPARE(savedFiles().filter(QStringLiteral(".mp3")), (QStringList{QStringLiteral("First.mp3"), QStringLiteral("Last.mp3")}));
+}
+
+void TestDownloadControl::deleteOfAWaitingDownload()
+{
+    const auto slow = m_site->addVideo(QStringLiteral("slow"), QStringLiteral("Slow"), 65, 8, slowRate);
+    const auto waiting = m_site->addVideo(QStringLiteral("waiting"), QStringLiteral("Waiting"));
+    auto manager = makeManager(200ms);
+    QCoro::waitFor(manager->addDownload(slow.pageUrl));
+    QCoro::waitFor(manager->addDownload(waiting.pageUrl));
+    const QString waitingId = manager->downloads().at(1).id();
+    const int lookups = m_server.requestCount(QStringLiteral("/watch/waiting"));
+
+    QCoro::waitFor(manager->deleteDownload(waitingId));
+    QCOMPARE(manager->downloads().size(), 1);
+    QCOMPARE(manager->queuedCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(0).status(), QStringLiteral("Completed"), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->isDownloading(), 10000);
+    QCOMPARE(m_server.requestCount(QStringLiteral("/watch/waiting")), lookups);
+    QCOMPARE(savedFiles(), QStringList{QStringLiteral("Slow.mp3")});
+}
+
+QUOR_TEST_MAIN_CORE(TestDownloadControl)
+#include "test_downloadcontrol.moc"

@@ -1,0 +1,305 @@
+// The download history store: what is saved, what comes back, and what a
+// damaged or interrupted store leaves.
+
+#include "DownloadHistory.h"
+#include "DownloadManager.h"
+#include "HistoryStore.h"
+#include "TestEnvironment.h"
+
+#include <QtTest>
+#include <qcoro/qcorotask.h>
+
+#include <csignal>
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr qint64 savedAt = 1'750'000'000'000;
+constexpr qint64 hour = 3'600'000;
+
+DownloadEntry makeEntry(const QString &id, const QString &status = QStringLiteral("Completed"))
+{
+    DownloadEntry entry;
+    entry.insert(QStringLiteral("id"), id);
+    entry.insert(QStringLiteral("file"), QStringLiteral("Title ") + id);
+    entry.insert(QStringLiteral("duration"), QStringLiteral("01:05"));
+    entry.insert(QStringLiteral("quality"), QStringLiteral("N/A"));
+    entry.insert(QStringLiteral("status"), status);
+    entry.insert(QStringLiteral("progress"), QJsonValue(QJsonValue::Null));
+    entry.insert(QStringLiteral("thumbnail"), QStringLiteral("https://i.example.test/") + id + QStringLiteral(".jpg"));
+    return entry;
+}
+
+QString stored()
+{
+    return HistoryStore::instance().read().value_or(QString());
+}
+
+} // namespace
+
+class TestHistory : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void restoredOnlyWithin24Hours_data();
+    void restoredOnlyWithin24Hours();
+    void savedFormKeepsEveryKeyInOrder();
+    void emptyListSavesAnEmptyArray();
+    void loadingAppendsAfterExistingEntries();
+    void deleteRemovesTheStoredRecordAtOnce();
+    void damagedStoreIsSurvivedAndLeftInPlace_data();
+    void damagedStoreIsSurvivedAndLeftInPlace();
+    void killedWhileSavingLeavesAReadableStore();
+    void writerLoop();
+
+private:
+    std::unique_ptr<DownloadManager> makeManager(qint64 now, std::function<void()> onUpdate = {});
+    QTemporaryDir m_emptyTools;
+};
+
+void TestHistory::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("quor"));
+    // As the writer child of killedWhileSavingLeavesAReadableStore, write where the parent reads.
+    const QByteArray writerConfig = qgetenv("QUOR_HISTORY_WRITER_CONFIG");
+    if (!writerConfig.isEmpty())
+        qputenv("XDG_CONFIG_HOME", writerConfig);
+}
+
+void TestHistory::init()
+{
+    if (qEnvironmentVariableIsEmpty("QUOR_HISTORY_WRITER_CONFIG"))
+        HistoryStore::instance().clear();
+}
+
+std::unique_ptr<DownloadManager> TestHistory::makeManager(qint64 now, std::function<void()> onUpdate)
+{
+    DownloadManager::Options options;
+    options.pauseBetweenDownloads = 10ms;
+    options.toolsFolder = m_emptyTools.path();
+    options.clock = [now] { return now; };
+    return std::make_unique<DownloadManager>(std::move(onUpdate), options);
+}
+
+void TestHistory::restoredOnlyWithin24Hours_data()
+{
+    QTest::addColumn<qint64>("age");
+    QTest::addColumn<int>("restored");
+    QTest::newRow("23 hours") << 23 * hour << 2;
+    QTest::newRow("just under 24 hours") << 24 * hour - 1 << 2;
+    QTest::newRow("exactly 24 hours") << 24 * hour << 0;
+    QTest::newRow("25 hours") << 25 * hour << 0;
+}
+
+void TestHistory::restoredOnlyWithin24Hours()
+{
+    QFETCH(qint64, age);
+    QFETCH(int, restored);
+    HistoryStore::instance().write(DownloadHistory::encode({makeEntry("a"), makeEntry("b", "Paused")}, savedAt));
+    const QString before = stored();
+    int updates = 0;
+    auto manager = makeManager(savedAt + age, [&updates] { ++updates; });
+    QCoro::waitFor(manager->loadDownloadHistory());
+    QCOMPARE(manager->downloads().size(), restored);
+    QCOMPARE(updates, 1);
+    if (restored) {
+        DownloadEntry expected = makeEntry("b", "Paused");
+        expected.insert(QStringLiteral("timestamp"), static_cast<double>(savedAt));
+        QCOMPARE(manager->downloads().at(1), expected);
+    }
+    // Nothing restored is queued, and the stored text stays until the next save.
+    QCOMPARE(manager->queuedCount(), 0);
+    QVERIFY(!manager->isDownloading());
+    QCOMPARE(stored(), before);
+}
+
+void TestHistory::savedFormKeepsEveryKeyInOrder()
+{
+    const QString text = QStringLiteral(
+        R"([{"id":"1","file":"Song","duration":"01:05","quality":"N/A","status":"45.30%","progress":45.3,)"
+        R"("thumbnail":"t.jpg","playlistTitle":null,"videoId":"v1","url":"https://x.test/w?v=1",)"
+        R"("extra":{"nested":[1,"two"]},"filePath":"/m/a.mp3","timestamp":%1},)"
+        R"({"id":"2","file":"Say \"hi\"\n","duration":"--:--","quality":"N/A","status":"Failed","progress":null,)"
+        R"("thumbnail":"assets/images/thumb_placeholder.png","timestamp":%1}])")
+                             .arg(savedAt);
+    HistoryStore::instance().write(text);
+    auto manager = makeManager(savedAt + hour);
+    QCoro::waitFor(manager->loadDownloadHistory());
+    QCOMPARE(manager->downloads().size(), 2);
+    QCOMPARE(manager->downloads().at(0).progress(), std::optional<double>(45.3));
+
+    QCoro::waitFor(manager->saveDownloadHistory());
+    QString expected = text;
+    expected.replace(QString::number(savedAt), QString::number(savedAt + hour));
+    QCOMPARE(stored(), expected);
+}
+
+void TestHistory::emptyListSavesAnEmptyArray()
+{
+    HistoryStore::instance().write(DownloadHistory::encode({makeEntry("a")}, savedAt));
+    auto manager = makeManager(savedAt);
+    QCoro::waitFor(manager->saveDownloadHistory());
+    QCOMPARE(stored(), QStringLiteral("[]"));
+}
+
+void TestHistory::loadingAppendsAfterExistingEntries()
+{
+    HistoryStore::instance().write(DownloadHistory::encode({makeEntry("old1"), makeEntry("old2")}, savedAt));
+    auto manager = makeManager(savedAt + hour);
+    QCoro::waitFor(manager->addDownload(QStringLiteral("https://example.test/new")));
+    QCoro::waitFor(manager->loadDownloadHistory());
+    QCOMPARE(manager->downloads().size(), 3);
+    QCOMPARE(manager->downloads().at(0).text(u"url"), QStringLiteral("https://example.test/new"));
+    QCOMPARE(manager->downloads().at(1).id(), QStringLiteral("old1"));
+    QCOMPARE(manager->downloads().at(2).id(), QStringLiteral("old2"));
+}
+
+void TestHistory::deleteRemovesTheStoredRecordAtOnce()
+{
+    HistoryStore::instance().write(
+        DownloadHistory::encode({makeEntry("a"), makeEntry("b", "Failed"), makeEntry("c")}, savedAt));
+    int updates = 0;
+    auto manager = makeManager(savedAt + 2 * hour, [&updates] { ++updates; });
+    QCoro::waitFor(manager->loadDownloadHistory());
+    updates = 0;
+
+    for (const char *id : {"b", "a"}) {
+        QCoro::waitFor(manager->deleteDownload(QString::fromLatin1(id)));
+        QCOMPARE(manager->indexOf(QString::fromLatin1(id)), -1);
+    }
+    QCOMPARE(updates, 2);
+    QCOMPARE(manager->downloads().size(), 1);
+    QCOMPARE(manager->indexOf(QStringLiteral("c")), 0);
+
+    const QJsonArray array = QJsonDocument::fromJson(stored().toUtf8()).array();
+    QCOMPARE(array.size(), 1);
+    QCOMPARE(array.at(0)[QStringLiteral("id")].toString(), QStringLiteral("c"));
+    QCOMPARE(array.at(0)[QStringLiteral("timestamp")].toDouble(), static_cast<double>(savedAt));
+
+    // An id that is not listed changes nothing.
+    ConsoleCapture console;
+    const QString before = stored();
+    QCoro::waitFor(manager->deleteDownload(QStringLiteral("nope")));
+    QCOMPARE(stored(), before);
+    QCOMPARE(updates, 2);
+    QVERIFY(console.lines(QStringLiteral("quor")).isEmpty());
+}
+
+void TestHistory::damagedStoreIsSurvivedAndLeftInPlace_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("restored");
+    const QString ts = QString::number(savedAt);
+    QTest::newRow("not JSON") << "{not json" << QStringList{};
+    QTest::newRow("an object") << R"({"id":"a","timestamp":1})" << QStringList{};
+    QTest::newRow("not objects") << "[1,2,3]" << QStringList{};
+    QTest::newRow("second without timestamp")
+        << QStringLiteral(R"([{"id":"a","timestamp":%1},{"id":"b"},{"id":"c","timestamp":%1}])").arg(ts)
+        << QStringList{"a"};
+    QTest::newRow("timestamp as text") << QStringLiteral(R"([{"id":"a","timestamp":"%1"}])").arg(ts) << QStringList{};
+    QTest::newRow("fractional timestamp") << R"([{"id":"a","timestamp":1.5}])" << QStringList{};
+    QTest::newRow("odd values kept")
+        << QStringLiteral(R"([{"id":7,"file":null,"status":true,"progress":"x","timestamp":%1}])").arg(ts)
+        << QStringList{"7"};
+}
+
+void TestHistory::damagedStoreIsSurvivedAndLeftInPlace()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, restored);
+    HistoryStore::instance().write(text);
+    ConsoleCapture console;
+    int updates = 0;
+    auto manager = makeManager(savedAt + hour, [&updates] { ++updates; });
+    QCoro::waitFor(manager->loadDownloadHistory());
+    QStringList ids;
+    for (const DownloadEntry &entry : manager->downloads())
+        ids << entry.id();
+    QCOMPARE(ids, restored);
+    QCOMPARE(stored(), text);
+    const bool failed = console.contains(QStringLiteral("Error loading download history: "));
+    QCOMPARE(updates, failed ? 0 : 1);
+
+    // A store that is not a list of objects stays as it is when a download is deleted.
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    const bool listOfObjects =
+        document.isArray() && std::all_of(document.array().begin(), document.array().end(),
+                                          [](const QJsonValue &element) { return element.isObject(); });
+    if (!restored.isEmpty()) {
+        QCoro::waitFor(manager->deleteDownload(restored.first()));
+        QCOMPARE(manager->indexOf(restored.first()), -1);
+    }
+    if (!listOfObjects) {
+        QCoro::waitFor(manager->_removeFromDownloadHistory(QStringLiteral("a")).then([] {}, [](const std::exception &) {}));
+        QCOMPARE(stored(), text);
+    }
+    // The next save replaces it.
+    QCoro::waitFor(manager->saveDownloadHistory());
+    QVERIFY(QJsonDocument::fromJson(stored().toUtf8()).isArray());
+}
+
+// Saves two large histories in turn, each written to disk, until killed. Run in a child process by
+// killedWhileSavingLeavesAReadableStore(); does nothing in a normal run.
+void TestHistory::writerLoop()
+{
+    const QByteArray folder = qgetenv("QUOR_HISTORY_WRITER_CONFIG");
+    if (folder.isEmpty())
+        QSKIP("runs only as the child of killedWhileSavingLeavesAReadableStore");
+    QList<DownloadEntry> first;
+    QList<DownloadEntry> second;
+    for (int i = 0; i < 3000; ++i) {
+        first << makeEntry(QStringLiteral("first-%1").arg(i));
+        second << makeEntry(QStringLiteral("second-%1").arg(i));
+    }
+    HistoryStore &store = HistoryStore::instance();
+    QCOMPARE(store.filePath(), QString::fromLocal8Bit(folder) + QStringLiteral("/quor/downloadHistory.json"));
+    for (qint64 round = 0;; ++round) {
+        store.write(DownloadHistory::encode(round % 2 ? second : first, savedAt + round));
+        store.waitForWrites();
+        std::fputs("saved\n", stdout);
+        std::fflush(stdout);
+    }
+}
+
+void TestHistory::killedWhileSavingLeavesAReadableStore()
+{
+    QTemporaryDir config;
+    QProcess writer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUOR_HISTORY_WRITER_CONFIG"), config.path());
+    writer.setProcessEnvironment(environment);
+    writer.setProgram(QCoreApplication::applicationFilePath());
+    writer.setArguments({QStringLiteral("writerLoop")});
+    const QString file = config.path() + QStringLiteral("/quor/downloadHistory.json");
+
+    QRandomGenerator random(20261216);
+    int readable = 0;
+    for (int round = 0; round < 12; ++round) {
+        writer.start();
+        QVERIFY(writer.waitForStarted());
+        // Let it save at least once, then kill it at some moment of a later save.
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += writer.readAllStandardOutput()).contains("saved"), 30000);
+        QTest::qWait(static_cast<int>(random.bounded(5, 120)));
+        ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+        QVERIFY(writer.waitForFinished());
+
+        QFile stored(file);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(stored.readAll());
+        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+        QVERIFY2(document.isArray(), qPrintable(QStringLiteral("round %1: %2 characters").arg(round).arg(text.size())));
+        const QJsonArray array = document.array();
+        QCOMPARE(array.size(), 3000);
+        ++readable;
+    }
+    QCOMPARE(readable, 12);
+}
+
+QUOR_TEST_MAIN_CORE(TestHistory)
+#include "test_history.moc"
