@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// ffmpeg and ffprobe as the system's package manager installed them. Only Linux uses them: there
+// the tools folder links to the installed programs instead of unpacking a downloaded build.
+namespace SystemTools {
+
+struct Found
+{
+    QString ffmpeg;
+    QString ffprobe;
+};
+
+// Both programs when both are found in `folders` (PATH when the list is empty), as absolute paths.
+// Nothing when either is missing, and always nothing where the platform does not use system tools.
+// A program found in `excludedFolder` (the tools folder itself) does not count.
+std::optional<Found> find(const QStringList &folders, const QString &excludedFolder);
+
+// Makes `linkPath` a symbolic link to `target`, replacing whatever is at `linkPath` (a file or an
+// earlier link; never written through). Throws QuorError.
+void link(const QString &target, const QString &linkPath);
+
+} // namespace SystemTools
