@@ -3,7 +3,7 @@
 #include "DownloadManager.h"
 
 DownloadListModel::DownloadListModel(DownloadManager *manager, QObject *parent)
-    : QAbstractListModel(parent)
+    : QAbstractTableModel(parent)
     , m_manager(manager)
     , m_count(static_cast<int>(manager->downloads().size()))
 {
@@ -15,8 +15,8 @@ DownloadListModel::DownloadListModel(DownloadManager *manager, QObject *parent)
         endInsertRows();
     });
     connect(manager, &DownloadManager::entryChanged, this, [this](int entry) {
-        const QModelIndex changed = index(rowOfEntry(entry));
-        Q_EMIT dataChanged(changed, changed);
+        const int row = rowOfEntry(entry);
+        Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
     });
     connect(manager, &DownloadManager::entryAboutToBeRemoved, this, [this](int entry) {
         const int row = rowOfEntry(entry);
@@ -33,21 +33,55 @@ int DownloadListModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : m_count;
 }
 
+int DownloadListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant DownloadListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const QStringList titles = {QStringLiteral("Files"), QStringLiteral("Duration"), QStringLiteral("Quality"),
+                                       QStringLiteral("Status"), QStringLiteral("Action")};
+    if (orientation != Qt::Horizontal || section < 0 || section >= titles.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return titles.at(section);
+    if (role == Qt::TextAlignmentRole)
+        return section == FilesColumn ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter);
+    return {};
+}
+
 QVariant DownloadListModel::data(const QModelIndex &index, int role) const
 {
     if (!m_manager || !index.isValid() || index.row() >= m_count)
         return {};
     const DownloadEntry &entry = m_manager->downloads().at(entryIndex(index.row()));
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        switch (index.column()) {
+        case FilesColumn:
+            return entry.text(u"file", QStringLiteral("Unknown"));
+        case DurationColumn:
+            return entry.text(u"duration", QStringLiteral("--:--"));
+        case QualityColumn:
+            return entry.text(u"quality", QStringLiteral("N/A"));
+        case StatusColumn: {
+            const std::optional<double> progress = entry.progress();
+            return progress ? QString::number(qRound(*progress)) + QLatin1Char('%')
+                            : entry.text(u"status", QStringLiteral("Pending"));
+        }
+        default:
+            return QStringLiteral("More");
+        }
+    }
     switch (role) {
-    case Qt::DisplayRole:
     case FileRole:
-        return entry.text(u"file");
+        return entry.text(u"file", QStringLiteral("Unknown"));
     case IdRole:
         return entry.id();
     case DurationRole:
-        return entry.text(u"duration");
+        return entry.text(u"duration", QStringLiteral("--:--"));
     case QualityRole:
-        return entry.text(u"quality");
+        return entry.text(u"quality", QStringLiteral("N/A"));
     case StatusRole:
         return entry.text(u"status", QStringLiteral("Pending"));
     case ProgressRole: {

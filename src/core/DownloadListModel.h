@@ -1,17 +1,20 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include <QAbstractTableModel>
 #include <QPointer>
 
 class DownloadManager;
 
-// The downloads of one engine as a list, newest first. Follows the engine's change signals row by
-// row, so a progress report repaints one row, whatever the length of the list.
-class DownloadListModel : public QAbstractListModel
+// The downloads of one engine as a table, newest first: Files, Duration, Quality, Status, Action.
+// Follows the engine's change signals row by row, so a progress report repaints one row, whatever
+// the length of the list.
+class DownloadListModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
+    enum Column { FilesColumn, DurationColumn, QualityColumn, StatusColumn, ActionColumn, ColumnCount };
+
     enum Role {
         IdRole = Qt::UserRole + 1,
         FileRole,
@@ -25,6 +28,8 @@ public:
     explicit DownloadListModel(DownloadManager *manager, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 

@@ -58,6 +58,11 @@ bool Preferences::contains(const QString &key) const
     return m_settings->contains(key);
 }
 
+QStringList Preferences::keys() const
+{
+    return m_settings->allKeys();
+}
+
 void Preferences::remove(const QString &key)
 {
     m_settings->remove(key);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -25,6 +26,7 @@ public:
     void setInteger(const QString &key, qint64 value);
 
     bool contains(const QString &key) const;
+    QStringList keys() const;
     void remove(const QString &key);
     void clear();
 

@@ -31,8 +31,8 @@ QuorApp::QuorApp(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Video Downloader"));
     setObjectName(QStringLiteral("QuorApp"));
-    resize(1180, 760);
-    setMinimumSize(900, 600);
+    resize(1240, 800);
+    setMinimumSize(1000, 640);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

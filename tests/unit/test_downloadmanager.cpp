@@ -121,17 +121,17 @@ void TestDownloadManager::modelShowsNewestFirstAndRepaintsOneRow()
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.idAt(0), QStringLiteral("newest"));
     QCOMPARE(model.idAt(2), QStringLiteral("oldest"));
-    QCOMPARE(model.data(model.index(0), Qt::DisplayRole).toString(), QStringLiteral("NEWEST"));
+    QCOMPARE(model.data(model.index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("NEWEST"));
     QCOMPARE(model.rowOf(QStringLiteral("middle")), 1);
-    QVERIFY(!model.data(model.index(1), DownloadListModel::ProgressRole).isValid());
+    QVERIFY(!model.data(model.index(1, 0), DownloadListModel::ProgressRole).isValid());
 
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     manager->_handleProgress(QStringLiteral("oldest"), QStringLiteral("[download]  45.3% of 3MiB"));
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.first().at(0).toModelIndex().row(), 2);
     QCOMPARE(changed.first().at(1).toModelIndex().row(), 2);
-    QCOMPARE(model.data(model.index(2), DownloadListModel::StatusRole).toString(), QStringLiteral("45.30%"));
-    QCOMPARE(model.data(model.index(2), DownloadListModel::ProgressRole).toDouble(), 45.3);
+    QCOMPARE(model.data(model.index(2, 0), DownloadListModel::StatusRole).toString(), QStringLiteral("45.30%"));
+    QCOMPARE(model.data(model.index(2, 0), DownloadListModel::ProgressRole).toDouble(), 45.3);
 
     // Lines without a percentage, and ids that are not listed, change nothing.
     manager->_handleProgress(QStringLiteral("oldest"), QStringLiteral("[Merger] Merging formats"));
@@ -151,7 +151,7 @@ void TestDownloadManager::modelFollowsAppendsAtTheTop()
     QCOMPARE(inserted.at(1).at(1).toInt(), 0);
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.idAt(0), manager->downloads().at(1).id());
-    QCOMPARE(model.data(model.index(0), DownloadListModel::StatusRole).toString(), QStringLiteral("Starting..."));
+    QCOMPARE(model.data(model.index(0, 0), DownloadListModel::StatusRole).toString(), QStringLiteral("Starting..."));
 }
 
 QUOR_TEST_MAIN_CORE(TestDownloadManager)

@@ -1,49 +1,198 @@
 #include "DashboardScreen.h"
 
-#include "DownloadListModel.h"
+#include "Console.h"
 #include "DownloadManager.h"
-#include "utils.h"
+#include "QuorApp.h"
+#include "screens/RecentDownloadScreen.h"
+#include "widgets/DownloadBar.h"
+#include "widgets/Icons.h"
+#include "widgets/SidebarEntry.h"
 
-#include <QApplication>
-#include <QClipboard>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
-#include <QListView>
+#include <QMovie>
 #include <QPushButton>
-#include <QUrl>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSvgWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+QLabel *animatedPicture(const QString &assetPath, QSize size, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    auto *movie = new QMovie(Icons::resourcePath(assetPath), QByteArray(), label);
+    movie->setScaledSize(size);
+    label->setMovie(movie);
+    label->setFixedSize(size);
+    movie->start();
+    return label;
+}
+
+} // namespace
 
 DashboardScreen::DashboardScreen(QWidget *parent)
     : QWidget(parent)
+    , _sidebarItems{{QStringLiteral("Recents"), QStringLiteral("assets/icons/recent_download.svg")},
+                    {QStringLiteral("All Files"), QStringLiteral("assets/icons/all_files.svg")},
+                    {QStringLiteral("Audio"), QStringLiteral("assets/icons/audio.svg")},
+                    {QStringLiteral("Video"), QStringLiteral("assets/icons/video.svg")},
+                    {QStringLiteral("Playlist"), QStringLiteral("assets/icons/playlist.svg")}}
     , m_manager(new DownloadManager({}, this))
-    , m_model(new DownloadListModel(m_manager, this))
-    , m_list(new QListView)
 {
     setObjectName(QStringLiteral("DashboardScreen"));
-    auto *paste = new QPushButton(QStringLiteral("Paste Link"));
-    paste->setAccessibleName(QStringLiteral("Paste Link"));
-    connect(paste, &QPushButton::clicked, this, &DashboardScreen::pasteLink);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#DashboardScreen { background: #F7F8FA; }"));
 
-    m_list->setModel(m_model);
-    m_list->setAccessibleName(QStringLiteral("Downloads"));
-    m_list->setUniformItemSizes(true);
-
-    auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(QStringLiteral("Recents"));
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
-    layout->addWidget(title);
-    layout->addWidget(paste, 0, Qt::AlignLeft);
-    layout->addWidget(m_list, 1);
-
+    // A pasted address reaches the engine whatever screen is shown.
+    m_bar = new DownloadBar([this](const QString &url) { m_manager->addDownload(url); });
+    m_bar->_loadPrefs();
     m_manager->loadDownloadHistory();
+
+    _screens.insert(QStringLiteral("Recents"), [this]() -> QWidget * {
+        auto *page = new RecentDownloadPage(m_manager, [this](const std::optional<QString> &id) {
+            updateSelectedDownload(id);
+        });
+        m_recentPage = page;
+        return page;
+    });
+
+    m_content = new QWidget;
+    auto *contentLayout = new QVBoxLayout(m_content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(0);
+    column->addWidget(m_bar);
+    column->addWidget(m_content, 1);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(_buildSidebar());
+    row->addLayout(column, 1);
+
+    auto *paste = new QShortcut(QKeySequence::Paste, this);
+    connect(paste, &QShortcut::activated, m_bar, &DownloadBar::_setupAutoPaste);
+
+    showSelectedScreen();
 }
 
-void DashboardScreen::pasteLink()
+QWidget *DashboardScreen::_buildSidebar()
 {
-    const QString text = QApplication::clipboard()->text().trimmed();
-    if (text.isEmpty() || !QUrl(text, QUrl::StrictMode).isValid()) {
-        showMessage(this, QStringLiteral("Unsupported URL format."));
-        return;
+    auto *sidebar = new QWidget;
+    sidebar->setObjectName(QStringLiteral("sidebar"));
+    sidebar->setFixedWidth(260);
+    sidebar->setAttribute(Qt::WA_StyledBackground);
+    sidebar->setStyleSheet(QStringLiteral("QWidget#sidebar { background: #F7F8FA; border-right: 1px solid #EDF0F4; }"));
+    auto *layout = new QVBoxLayout(sidebar);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(12);
+
+    auto *logo = new QSvgWidget(Icons::resourcePath(QStringLiteral("assets/images/logo.svg")));
+    logo->setFixedSize(140, 50);
+    logo->setAccessibleName(QStringLiteral("Video Downloader"));
+    layout->addWidget(logo);
+    layout->addSpacing(8);
+
+    auto *list = new QWidget;
+    auto *entries = new QVBoxLayout(list);
+    entries->setContentsMargins(0, 0, 0, 0);
+    entries->setSpacing(4);
+    for (const SidebarItem &item : std::as_const(_sidebarItems)) {
+        auto *entry = new SidebarEntry(item.title, item.iconPath);
+        connect(entry, &SidebarEntry::clicked, this, [this, title = item.title] { selectItem(title); });
+        entries->addWidget(entry);
+        m_entries << entry;
     }
-    m_manager->addDownload(text);
-    showMessage(this, QStringLiteral("Url Pasted from Clipboard"));
+    entries->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setWidget(list);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    layout->addWidget(scroll, 1);
+
+    auto *card = new QWidget;
+    card->setObjectName(QStringLiteral("quorCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setFixedWidth(220);
+    card->setStyleSheet(QStringLiteral(
+        "QWidget#quorCard { background: white; border-radius: 16px; }"
+        "QPushButton { background: %1; color: white; border: none; border-radius: 10px; padding: 9px 12px; "
+        "font-weight: 600; }"
+        "QPushButton:focus { border: 2px solid #2D3748; }")
+                            .arg(QuorApp::accentColor().name()));
+    auto *cardShadow = new QGraphicsDropShadowEffect(card);
+    cardShadow->setColor(QColor(0, 0, 0, 25));
+    cardShadow->setOffset(0, 1);
+    cardShadow->setBlurRadius(8);
+    card->setGraphicsEffect(cardShadow);
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(16, 16, 16, 16);
+    cardLayout->setSpacing(12);
+    cardLayout->addWidget(animatedPicture(QStringLiteral("assets/images/quor_logo.gif"), QSize(100, 100), card), 0,
+                          Qt::AlignHCenter);
+    auto *buy = new QPushButton(QStringLiteral("Buy Me Quors"));
+    buy->setAccessibleName(QStringLiteral("Buy Me Quors"));
+    buy->setCursor(Qt::PointingHandCursor);
+    QMovie *buyIcon = new QMovie(Icons::resourcePath(QStringLiteral("assets/images/buy_me_quors.gif")), QByteArray(), buy);
+    connect(buyIcon, &QMovie::frameChanged, buy, [buy, buyIcon] { buy->setIcon(QIcon(buyIcon->currentPixmap())); });
+    buyIcon->start();
+    buy->setIconSize(QSize(25, 25));
+    cardLayout->addWidget(buy);
+    layout->addWidget(card, 0, Qt::AlignHCenter);
+    return sidebar;
+}
+
+SidebarEntry *DashboardScreen::sidebarEntry(const QString &title) const
+{
+    for (SidebarEntry *entry : m_entries) {
+        if (entry->title() == title)
+            return entry;
+    }
+    return nullptr;
+}
+
+void DashboardScreen::selectItem(const QString &title)
+{
+    if (title == _selectedItem)
+        return;
+    _selectedItem = title;
+    showSelectedScreen();
+}
+
+void DashboardScreen::showSelectedScreen()
+{
+    for (SidebarEntry *entry : std::as_const(m_entries))
+        entry->setSelected(entry->title() == _selectedItem);
+
+    // Only the selected screen is part of the window; leaving a screen discards it.
+    m_recentPage = nullptr;
+    if (m_current) {
+        m_current->hide();
+        m_current->deleteLater();
+    }
+    QWidget *screen = nullptr;
+    const auto factory = _screens.constFind(_selectedItem);
+    if (factory != _screens.cend() && *factory) {
+        screen = (*factory)();
+    } else {
+        auto *missing = new QLabel(QStringLiteral("Content not found! - !!QUOR!!"));
+        missing->setAlignment(Qt::AlignCenter);
+        missing->setStyleSheet(QStringLiteral("color: grey; font-size: 18px;"));
+        screen = missing;
+    }
+    m_content->layout()->addWidget(screen);
+    m_current = screen;
+}
+
+void DashboardScreen::updateSelectedDownload(const std::optional<QString> &id)
+{
+    _selectedDownloadId = id;
+    consoleLine(id.value_or(QStringLiteral("null")));
+    update();
 }

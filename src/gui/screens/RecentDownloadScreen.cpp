@@ -1,0 +1,247 @@
+#include "RecentDownloadScreen.h"
+
+#include "DownloadListModel.h"
+#include "DownloadManager.h"
+#include "widgets/DownloadRowDelegate.h"
+#include "widgets/Icons.h"
+#include "widgets/ThumbnailCache.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor enabledIcon(Qt::black);
+const QColor disabledIcon(0xBD, 0xBD, 0xBD);
+
+} // namespace
+
+RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
+                                       std::function<void(const std::optional<QString> &)> onDownloadSelected,
+                                       QWidget *parent)
+    : QWidget(parent)
+    , m_manager(manager)
+    , m_onDownloadSelected(std::move(onDownloadSelected))
+    , m_model(new DownloadListModel(manager, this))
+    , m_table(new QTableView)
+{
+    setObjectName(QStringLiteral("RecentDownloadPage"));
+
+    m_card = new QWidget;
+    m_card->setObjectName(QStringLiteral("downloadsCard"));
+    m_card->setAttribute(Qt::WA_StyledBackground);
+    m_card->setStyleSheet(QStringLiteral(
+        "QWidget#downloadsCard { background: white; border-radius: 12px; }"
+        "QTableView { border: none; background: transparent; }"
+        "QHeaderView::section { background: white; border: none; border-bottom: 1px solid #E2E8F0; "
+        "padding: 10px 12px; font-weight: bold; color: #2D3748; }"));
+    auto *shadow = new QGraphicsDropShadowEffect(m_card);
+    shadow->setColor(QColor(0, 0, 0, 25));
+    shadow->setOffset(0, 1);
+    shadow->setBlurRadius(8);
+    m_card->setGraphicsEffect(shadow);
+
+    m_table->setObjectName(QStringLiteral("downloadsTable"));
+    m_table->setAccessibleName(QStringLiteral("Downloads"));
+    m_table->setModel(m_model);
+    m_table->setItemDelegate(new DownloadRowDelegate([this] { return _selectedId.value_or(QString()); }, m_table));
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setShowGrid(false);
+    m_table->setWordWrap(false);
+    m_table->setMouseTracking(false);
+    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(DownloadRowDelegate::rowHeight);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->horizontalHeader()->setAccessibleName(QStringLiteral("Columns"));
+    m_table->horizontalHeader()->setHighlightSections(false);
+    m_table->horizontalHeader()->setSectionsClickable(false);
+    m_table->viewport()->installEventFilter(this);
+    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        if (index.column() == DownloadListModel::ActionColumn)
+            return; // the "more" button has no actions yet
+        selectDownload(m_model->idAt(index.row()));
+    });
+    connect(m_table, &QTableView::activated, this, [this](const QModelIndex &index) {
+        if (index.isValid() && index.column() != DownloadListModel::ActionColumn)
+            selectDownload(m_model->idAt(index.row()));
+    });
+    // A thumbnail that arrives repaints the rows on screen; nothing else is recomputed.
+    connect(&ThumbnailCache::instance(), &ThumbnailCache::thumbnailReady, m_table->viewport(),
+            qOverload<>(&QWidget::update));
+    // The selection follows its download; a removed download leaves no highlight behind.
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { refreshToolButtons(); });
+
+    auto *cardLayout = new QVBoxLayout(m_card);
+    cardLayout->setContentsMargins(8, 4, 8, 8);
+    cardLayout->addWidget(m_table);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 12, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(_buildSecondBar());
+    layout->addWidget(m_card);
+    layout->addStretch(1);
+    refreshToolButtons();
+}
+
+QWidget *RecentDownloadPage::_buildSecondBar()
+{
+    auto *bar = new QWidget;
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("searchField"));
+    m_search->setPlaceholderText(QStringLiteral("Type here..."));
+    m_search->setAccessibleName(QStringLiteral("Search"));
+    m_search->setFixedHeight(35);
+    m_search->addAction(Icons::tintedIcon(QStringLiteral("assets/icons/search.svg"), QColor(0x9E, 0x9E, 0x9E),
+                                          QSize(18, 18)),
+                        QLineEdit::LeadingPosition);
+    for (QToolButton *icon : m_search->findChildren<QToolButton *>())
+        icon->setAccessibleName(QStringLiteral("Search"));
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid #E2E8F0; "
+                                           "border-radius: 8px; padding: 0 8px; font-size: 13px; }"
+                                           "QLineEdit:focus { border-color: #BB4F28; }"));
+    row->addWidget(m_search);
+    row->addStretch(1);
+
+    m_tools << _buildToolIcon(QStringLiteral("Pause"), QStringLiteral("assets/icons/pause.svg"),
+                              [this](const QString &id) { pauseDownload(id); })
+            << _buildToolIcon(QStringLiteral("Resume"), QStringLiteral("assets/icons/resume.svg"),
+                              [this](const QString &id) { resumeDownload(id); })
+            << _buildToolIcon(QStringLiteral("Stop"), QStringLiteral("assets/icons/stop.svg"),
+                              [this](const QString &id) { cancelDownload(id); })
+            << _buildToolIcon(QStringLiteral("Delete"), QStringLiteral("assets/icons/delete.svg"),
+                              [this](const QString &id) {
+                                  deleteDownload(id);
+                                  selectDownload(std::nullopt);
+                              });
+    for (QToolButton *tool : std::as_const(m_tools))
+        row->addWidget(tool);
+    row->addSpacing(16 - row->spacing());
+    row->addWidget(_buildToolFilterIcon([] {}));
+    return bar;
+}
+
+QToolButton *RecentDownloadPage::_buildToolIcon(const QString &name, const QString &iconPath,
+                                                std::function<void(const QString &)> action)
+{
+    auto *button = new QToolButton;
+    QIcon icon;
+    icon.addPixmap(Icons::tinted(iconPath, enabledIcon, QSize(18, 18), 2.0), QIcon::Normal);
+    icon.addPixmap(Icons::tinted(iconPath, disabledIcon, QSize(18, 18), 2.0), QIcon::Disabled);
+    button->setIcon(icon);
+    button->setIconSize(QSize(18, 18));
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::StrongFocus);
+    connect(button, &QToolButton::clicked, this, [this, action = std::move(action)] {
+        // Enabled exactly while a download is selected; checked again at the tap.
+        if (_selectedId)
+            action(*_selectedId);
+    });
+    return button;
+}
+
+QToolButton *RecentDownloadPage::_buildToolFilterIcon(std::function<void()> action)
+{
+    auto *button = new QToolButton;
+    button->setIcon(Icons::tintedIcon(QStringLiteral("assets/icons/filters.svg"), enabledIcon, QSize(18, 18)));
+    button->setIconSize(QSize(18, 18));
+    button->setAccessibleName(QStringLiteral("Filter"));
+    button->setToolTip(QStringLiteral("Filter"));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::StrongFocus);
+    connect(button, &QToolButton::clicked, this, [action = std::move(action)] { action(); });
+    m_tools << button;
+    return button;
+}
+
+QToolButton *RecentDownloadPage::toolButton(const QString &name) const
+{
+    for (QToolButton *tool : m_tools) {
+        if (tool->accessibleName() == name)
+            return tool;
+    }
+    return nullptr;
+}
+
+void RecentDownloadPage::refreshToolButtons()
+{
+    for (QToolButton *tool : std::as_const(m_tools)) {
+        if (tool->accessibleName() != QLatin1String("Filter"))
+            tool->setEnabled(_selectedId.has_value());
+    }
+}
+
+void RecentDownloadPage::downloadVideo(const QString &url)
+{
+    m_manager->addDownload(url);
+}
+
+void RecentDownloadPage::selectDownload(const std::optional<QString> &id)
+{
+    _selectedId = id;
+    refreshToolButtons();
+    m_table->viewport()->update();
+    if (m_onDownloadSelected)
+        m_onDownloadSelected(id);
+}
+
+void RecentDownloadPage::pauseDownload(const QString &id)
+{
+    m_manager->pauseDownload(id);
+}
+
+void RecentDownloadPage::resumeDownload(const QString &id)
+{
+    m_manager->resumeDownload(id);
+}
+
+void RecentDownloadPage::cancelDownload(const QString &id)
+{
+    m_manager->cancelDownload(id);
+}
+
+void RecentDownloadPage::deleteDownload(const QString &id)
+{
+    m_manager->deleteDownload(id);
+}
+
+void RecentDownloadPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QWidget *top = window();
+    m_search->setFixedWidth(qMax(160, static_cast<int>(top->width() * 0.3)));
+    m_card->setFixedHeight(qMax(240, static_cast<int>(top->height() * 0.7)));
+}
+
+bool RecentDownloadPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        layoutColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void RecentDownloadPage::layoutColumns()
+{
+    // Files takes four parts of the width, the other four columns one part each.
+    const int width = m_table->viewport()->width();
+    const int part = width / 8;
+    m_table->setColumnWidth(DownloadListModel::FilesColumn, width - 4 * part);
+    for (int column = DownloadListModel::DurationColumn; column < DownloadListModel::ColumnCount; ++column)
+        m_table->setColumnWidth(column, part);
+}

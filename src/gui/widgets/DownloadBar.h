@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class DropdownButtonWithOverlay;
+class QPushButton;
+class QToolButton;
+
+// The bar across the top of the main window: "Paste Link", the four selectors (download type,
+// quality, format, save location) and two icon buttons. Its values are written to the preferences
+// store at every change; that store is how they reach the download engine.
+class DownloadBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static const QStringList _downloadTypes;
+    static const QStringList _audioQualities;
+    static const QStringList _videoQualities;
+    static const QStringList _audioFormats;
+    static const QStringList _videoFormats;
+    static const QStringList _saveToOptions;
+
+    // Asks the person for a folder; nothing when they cancel. Replaceable in tests.
+    static std::function<std::optional<QString>(QWidget *parent)> folderPicker;
+
+    // onUrl receives each address that "Paste Link" accepts.
+    explicit DownloadBar(std::function<void(const QString &)> onUrl, QWidget *parent = nullptr);
+
+    void _loadPrefs();
+    void _savePrefs();
+    void _browseDownloadPath();
+    // The paste action: the clipboard's text, trimmed and tested, handed on.
+    void _setupAutoPaste();
+
+    QString downloadType() const { return _downloadType; }
+    QString quality() const { return _quality; }
+    QString format() const { return _format; }
+    QString saveToOption() const { return _saveToOption; }
+    std::optional<QString> customPath() const { return _customPath; }
+
+    DropdownButtonWithOverlay *typeSelector() const { return m_type; }
+    DropdownButtonWithOverlay *qualitySelector() const { return m_quality; }
+    DropdownButtonWithOverlay *formatSelector() const { return m_format; }
+    DropdownButtonWithOverlay *saveToSelector() const { return m_saveTo; }
+    QPushButton *pasteButton() const { return m_paste; }
+
+private:
+    void _buildTopBar();
+    void redraw();
+    void chooseType(const QString &type);
+    void chooseSaveTo(const QString &option);
+
+    std::function<void(const QString &)> m_onUrl;
+    QString _downloadType = QStringLiteral("Audio");
+    QString _quality = QStringLiteral("320k");
+    QString _format = QStringLiteral("mp3");
+    QString _saveToOption = QStringLiteral("Downloads");
+    std::optional<QString> _customPath;
+
+    QPushButton *m_paste = nullptr;
+    DropdownButtonWithOverlay *m_type = nullptr;
+    DropdownButtonWithOverlay *m_quality = nullptr;
+    DropdownButtonWithOverlay *m_format = nullptr;
+    DropdownButtonWithOverlay *m_saveTo = nullptr;
+};

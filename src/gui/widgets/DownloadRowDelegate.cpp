@@ -1,0 +1,118 @@
+#include "DownloadRowDelegate.h"
+
+#include "DownloadListModel.h"
+#include "QuorApp.h"
+#include "widgets/Icons.h"
+#include "widgets/ThumbnailCache.h"
+
+#include <QPainter>
+
+namespace {
+
+const QColor selectedBackground(0xE0, 0xE0, 0xE0);
+const QColor track(0xE0, 0xE0, 0xE0);
+const QColor darkGrey(0x4A, 0x4A, 0x4A);
+const QColor text(0x2D, 0x37, 0x48);
+
+} // namespace
+
+DownloadRowDelegate::DownloadRowDelegate(std::function<QString()> selectedId, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_selectedId(std::move(selectedId))
+{
+}
+
+QSize DownloadRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return {80, rowHeight};
+}
+
+QColor DownloadRowDelegate::statusColor(const QString &status)
+{
+    if (status == QLatin1String("Completed"))
+        return {0x2E, 0x7D, 0x32};
+    if (status == QLatin1String("Failed"))
+        return {0xD3, 0x2F, 0x2F};
+    return {0x19, 0x76, 0xD2};
+}
+
+void DownloadRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect cell = option.rect;
+    const QString id = index.data(DownloadListModel::IdRole).toString();
+    if (m_selectedId && !id.isEmpty() && id == m_selectedId())
+        painter->fillRect(cell, selectedBackground);
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(QPen(QuorApp::accentColor(), 1, Qt::DotLine));
+        painter->drawRect(cell.adjusted(0, 0, -1, -1));
+    }
+
+    QFont font = option.font;
+    font.setPixelSize(13);
+    painter->setFont(font);
+    painter->setPen(text);
+    const QString shown = index.data(Qt::DisplayRole).toString();
+    switch (index.column()) {
+    case DownloadListModel::FilesColumn: {
+        const int side = thumbnailSide;
+        const QRect picture(cell.left() + 12, cell.center().y() - side / 2, side, side);
+        painter->drawPixmap(picture.topLeft(),
+                            ThumbnailCache::instance().pixmapFor(index.data(DownloadListModel::ThumbnailRole).toString(),
+                                                                 side, painter->device()->devicePixelRatioF()));
+        const QRect title(picture.right() + 12, cell.top(), cell.right() - picture.right() - 20, cell.height());
+        painter->drawText(title, Qt::AlignVCenter | Qt::AlignLeft,
+                          QFontMetrics(font).elidedText(shown, Qt::ElideRight, title.width()));
+        break;
+    }
+    case DownloadListModel::StatusColumn: {
+        const QVariant progress = index.data(DownloadListModel::ProgressRole);
+        if (progress.isValid()) {
+            paintProgress(painter, cell, progress.toDouble(), font);
+        } else {
+            painter->setPen(statusColor(shown));
+            font.setWeight(QFont::DemiBold);
+            painter->setFont(font);
+            painter->drawText(cell.adjusted(4, 0, -4, -8), Qt::AlignCenter,
+                              QFontMetrics(font).elidedText(shown, Qt::ElideRight, cell.width() - 8));
+        }
+        break;
+    }
+    case DownloadListModel::ActionColumn: {
+        const QPixmap dots = Icons::tinted(QStringLiteral("assets/icons/more_vert.svg"), darkGrey, QSize(20, 20),
+                                           painter->device()->devicePixelRatioF());
+        painter->drawPixmap(cell.center().x() - 10, cell.center().y() - 10, dots);
+        break;
+    }
+    default:
+        painter->drawText(cell, Qt::AlignCenter, shown);
+    }
+    painter->restore();
+}
+
+void DownloadRowDelegate::paintProgress(QPainter *painter, const QRect &cell, double progress, const QFont &base) const
+{
+    QFont percent = base;
+    percent.setPixelSize(14);
+    percent.setBold(true);
+    const int textHeight = QFontMetrics(percent).height();
+    const int blockHeight = 20 + 8 + textHeight + 8;
+    const int top = cell.top() + (cell.height() - blockHeight) / 2;
+    const QRectF bar(cell.left() + 8, top, cell.width() - 16, 20);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(track);
+    painter->drawRoundedRect(bar, 10, 10);
+    const double fraction = qBound(0.0, progress / 100.0, 1.0);
+    if (fraction > 0) {
+        painter->save();
+        painter->setClipRect(QRectF(bar.left(), bar.top(), bar.width() * fraction, bar.height()));
+        painter->setBrush(QuorApp::accentColor());
+        painter->drawRoundedRect(bar, 10, 10);
+        painter->restore();
+    }
+    painter->setFont(percent);
+    painter->setPen(darkGrey);
+    painter->drawText(QRectF(cell.left(), bar.bottom() + 8, cell.width(), textHeight), Qt::AlignCenter,
+                      QString::number(qRound(progress)) + QLatin1Char('%'));
+}

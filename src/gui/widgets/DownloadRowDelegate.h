@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+// Paints one cell of the downloads table: thumbnail and title, centred texts, the status word in
+// its colour or the progress bar with its percentage, and the "more" dots. The selected download's
+// row gets a light grey background.
+class DownloadRowDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    static constexpr int rowHeight = 68;
+    static constexpr int thumbnailSide = 40;
+
+    explicit DownloadRowDelegate(std::function<QString()> selectedId, QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // The colour of a status word.
+    static QColor statusColor(const QString &status);
+
+private:
+    void paintProgress(QPainter *painter, const QRect &cell, double progress, const QFont &base) const;
+
+    std::function<QString()> m_selectedId;
+};

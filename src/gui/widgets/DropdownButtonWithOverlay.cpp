@@ -1,0 +1,227 @@
+#include "DropdownButtonWithOverlay.h"
+
+#include "widgets/Icons.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int horizontalMargin = 16;
+constexpr int verticalMargin = 8;
+constexpr int arrowSize = 16;
+constexpr int gapBelow = 5;
+const QColor grey(0x71, 0x80, 0x96);
+
+} // namespace
+
+DropdownButtonWithOverlay::DropdownButtonWithOverlay(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, &DropdownButtonWithOverlay::_toggleDropdown);
+}
+
+DropdownButtonWithOverlay::~DropdownButtonWithOverlay()
+{
+    _closeOverlay();
+}
+
+void DropdownButtonWithOverlay::setLabel(const QString &label)
+{
+    m_label = label;
+    updateAccessibleName();
+    updateGeometry();
+    update();
+}
+
+void DropdownButtonWithOverlay::setValue(const QString &value)
+{
+    m_value = value;
+    updateAccessibleName();
+    updateGeometry();
+    update();
+}
+
+void DropdownButtonWithOverlay::setItems(const QStringList &items)
+{
+    m_items = items;
+}
+
+void DropdownButtonWithOverlay::updateAccessibleName()
+{
+    setText(m_label + QLatin1Char(' ') + m_value);
+    setAccessibleName(m_label + QLatin1Char(' ') + m_value);
+}
+
+QSize DropdownButtonWithOverlay::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    // Caption and value are drawn apart: measure them apart (a pixel of slack for rounding).
+    const int textWidth = metrics.horizontalAdvance(m_label + QLatin1Char(' ')) + metrics.horizontalAdvance(m_value) + 2;
+    return {horizontalMargin + textWidth + 6 + arrowSize + horizontalMargin,
+            verticalMargin + qMax(metrics.height(), arrowSize) + verticalMargin};
+}
+
+void DropdownButtonWithOverlay::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().highlight().color(), 1.5));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
+    const QFontMetrics metrics(font());
+    const QString caption = m_label + QLatin1Char(' ');
+    int x = horizontalMargin;
+    const QRect line(0, 0, width(), height());
+    painter.setPen(grey);
+    painter.drawText(QRect(x, line.top(), metrics.horizontalAdvance(caption), line.height()), Qt::AlignVCenter,
+                     caption);
+    x += metrics.horizontalAdvance(caption);
+    painter.setPen(Qt::black);
+    const int valueWidth = qMax(0, width() - x - horizontalMargin - arrowSize - 6);
+    painter.drawText(QRect(x, line.top(), valueWidth, line.height()), Qt::AlignVCenter,
+                     metrics.elidedText(m_value, Qt::ElideRight, valueWidth));
+    x += qMin(valueWidth, metrics.horizontalAdvance(m_value)) + 6;
+    const QPixmap arrow = Icons::tinted(QStringLiteral("assets/icons/arrow_drop_down.svg"), grey,
+                                        QSize(arrowSize, arrowSize), devicePixelRatioF());
+    painter.drawPixmap(x, (height() - arrowSize) / 2, arrow);
+}
+
+void DropdownButtonWithOverlay::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && _isOpen) {
+        _closeOverlay();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Down) {
+        if (!_isOpen)
+            _openOverlay();
+        if (_overlayEntry) {
+            if (auto *first = _overlayEntry->findChild<QPushButton *>())
+                first->setFocus();
+        }
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void DropdownButtonWithOverlay::_toggleDropdown()
+{
+    if (_isOpen)
+        _closeOverlay();
+    else
+        _openOverlay();
+}
+
+void DropdownButtonWithOverlay::_openOverlay()
+{
+    _isOpen = true;
+    update();
+    _overlayEntry = _createOverlayEntry();
+    if (!_overlayEntry)
+        return;
+    m_window = window();
+    m_window->installEventFilter(this);
+    // Every ancestor's move or resize can move the button within the window.
+    for (QWidget *widget = parentWidget(); widget && widget != m_window; widget = widget->parentWidget())
+        widget->installEventFilter(this);
+    installEventFilter(this);
+    placeOverlay();
+    _overlayEntry->show();
+    _overlayEntry->raise();
+}
+
+QFrame *DropdownButtonWithOverlay::_createOverlayEntry()
+{
+    QWidget *top = window();
+    if (!top || top == this)
+        return nullptr;
+    auto *list = new QFrame(top);
+    list->setObjectName(QStringLiteral("dropdownOverlay"));
+    list->setAccessibleName(m_label);
+    list->setStyleSheet(QStringLiteral(
+        "QFrame#dropdownOverlay { background: white; border-radius: 10px; }"
+        "QFrame#dropdownOverlay QPushButton { text-align: left; padding: 12px 16px; border: none; background: "
+        "transparent; border-radius: 10px; color: #1A202C; }"
+        "QFrame#dropdownOverlay QPushButton:hover, QFrame#dropdownOverlay QPushButton:focus { background: #F2E6E1; }"
+        "QFrame#dropdownOverlay QPushButton:pressed { background: #E6CFC5; }"));
+    auto *shadow = new QGraphicsDropShadowEffect(list);
+    shadow->setBlurRadius(12);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 70));
+    list->setGraphicsEffect(shadow);
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 4, 0, 4);
+    rows->setSpacing(0);
+    for (const QString &item : std::as_const(m_items)) {
+        auto *row = new QPushButton(item, list);
+        row->setAccessibleName(item);
+        row->setCursor(Qt::PointingHandCursor);
+        connect(row, &QPushButton::clicked, this, [this, item] {
+            if (m_onChanged)
+                m_onChanged(item);
+            _closeOverlay();
+        });
+        rows->addWidget(row);
+    }
+    // Measured once, when the list opens.
+    list->setFixedWidth(isVisible() ? width() : 0);
+    list->adjustSize();
+    return list;
+}
+
+void DropdownButtonWithOverlay::placeOverlay()
+{
+    if (!_overlayEntry || !m_window)
+        return;
+    _overlayEntry->move(mapTo(m_window, QPoint(0, height() + gapBelow)));
+    _overlayEntry->raise();
+}
+
+void DropdownButtonWithOverlay::_closeOverlay()
+{
+    _isOpen = false;
+    update();
+    if (m_window) {
+        m_window->removeEventFilter(this);
+        for (QWidget *widget = parentWidget(); widget && widget != m_window; widget = widget->parentWidget())
+            widget->removeEventFilter(this);
+    }
+    removeEventFilter(this);
+    if (_overlayEntry) {
+        _overlayEntry->hide();
+        _overlayEntry->deleteLater();
+    }
+    _overlayEntry = nullptr;
+}
+
+bool DropdownButtonWithOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::LayoutRequest:
+        if (_isOpen)
+            placeOverlay();
+        break;
+    default:
+        break;
+    }
+    return QAbstractButton::eventFilter(watched, event);
+}
+
+void DropdownButtonWithOverlay::hideEvent(QHideEvent *event)
+{
+    // Taken out of the window: no list is left floating.
+    _closeOverlay();
+    QAbstractButton::hideEvent(event);
+}

@@ -1,0 +1,79 @@
+#include "SidebarEntry.h"
+
+#include "QuorApp.h"
+#include "widgets/Icons.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QPainter>
+#include <QPainterPath>
+
+SidebarEntry::SidebarEntry(const QString &title, const QString &iconPath, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_iconPath(iconPath)
+{
+    setText(title);
+    setAccessibleName(title);
+    setCheckable(false);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize SidebarEntry::sizeHint() const
+{
+    return {220, 54};
+}
+
+void SidebarEntry::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+    if (selected) {
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setColor(QColor(0, 0, 0, 38));
+        shadow->setOffset(0, 1.5);
+        shadow->setBlurRadius(6);
+        setGraphicsEffect(shadow);
+    } else {
+        setGraphicsEffect(nullptr);
+    }
+    update();
+}
+
+void SidebarEntry::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF tile = QRectF(rect()).adjusted(4, 3, -4, -3);
+    if (m_selected) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(tile, 12, 12);
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(QuorApp::accentColor(), 1.2, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(tile.adjusted(1, 1, -1, -1), 12, 12);
+    }
+
+    const int box = m_selected ? 30 : 25;
+    const int inset = m_selected ? 6 : 4;
+    const QRectF iconBox(tile.left() + 14, tile.center().y() - box / 2.0, box, box);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_selected ? QuorApp::accentColor() : QColor(Qt::white));
+    painter.drawRoundedRect(iconBox, m_selected ? 12 : 10, m_selected ? 12 : 10);
+    const int iconSize = box - 2 * inset;
+    painter.drawPixmap(QPointF(iconBox.left() + inset, iconBox.top() + inset),
+                       Icons::tinted(m_iconPath, m_selected ? QColor(Qt::white) : QuorApp::accentColor(),
+                                     QSize(iconSize, iconSize), devicePixelRatioF()));
+
+    QFont label = font();
+    label.setPixelSize(m_selected ? 14 : 12);
+    label.setWeight(m_selected ? QFont::Bold : QFont::DemiBold);
+    painter.setFont(label);
+    painter.setPen(m_selected ? QColor(0x2D, 0x37, 0x48) : QColor(0xA0, 0xAE, 0xC0));
+    painter.drawText(QRectF(iconBox.right() + 12, tile.top(), tile.right() - iconBox.right() - 12, tile.height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, text());
+}

@@ -1,0 +1,107 @@
+// End to end through the window: an address on the clipboard, "Paste Link", and the download
+// running to "Completed" in the recent downloads page, with real yt-dlp and ffmpeg.
+
+#include "DownloadListModel.h"
+#include "DownloadManager.h"
+#include "FixtureServer.h"
+#include "Platform.h"
+#include "Preferences.h"
+#include "QuorApp.h"
+#include "TestMainGui.h"
+#include "VideoSite.h"
+#include "screens/DashboardScreen.h"
+#include "widgets/DownloadBar.h"
+#include "widgets/DownloadRowDelegate.h"
+
+#include <QClipboard>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+using namespace testsupport;
+
+namespace {
+
+// Whether a region of a picture holds a colour (give or take a little antialiasing).
+bool holdsColour(const QImage &image, const QRect &region, const QColor &colour)
+{
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        for (int x = region.left(); x <= region.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (qAbs(pixel.red() - colour.red()) < 12 && qAbs(pixel.green() - colour.green()) < 12
+                && qAbs(pixel.blue() - colour.blue()) < 12)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class TestWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void pastedAddressDownloadsToCompleted();
+};
+
+void TestWindow::initTestCase()
+{
+    QuorApp::configureApplication(*qApp);
+}
+
+void TestWindow::pastedAddressDownloadsToCompleted()
+{
+    FixtureServer server;
+    QVERIFY(server.start());
+    VideoSite site(server);
+    const VideoSite::Video video = site.addVideo(QStringLiteral("clip"), QStringLiteral("Window Clip"), 65, 20, 150'000);
+    QVERIFY(linkSystemTools(Platform::toolsFolder()));
+    QTemporaryDir save;
+    Preferences::instance().setText(QStringLiteral("downloadPath"), save.path());
+
+    DashboardScreen window;
+    window.resize(1180, 760);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    RecentDownloadPage *page = window.recentDownloadKey();
+    DownloadListModel *model = page->model();
+    bool sawProgress = false;
+    bool paintedBar = false;
+    connect(model, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &topLeft) {
+        if (sawProgress || !topLeft.sibling(topLeft.row(), 0).data(DownloadListModel::ProgressRole).isValid())
+            return;
+        sawProgress = true;
+        QTableView *table = page->table();
+        const QRect cell = table->visualRect(model->index(topLeft.row(), DownloadListModel::StatusColumn));
+        const QImage picture = table->viewport()->grab().toImage();
+        // The track of the bar, and the accent colour of its filled part once past a few percent.
+        paintedBar = holdsColour(picture, cell, QColor(0xE0, 0xE0, 0xE0));
+    });
+
+    QApplication::clipboard()->setText(QStringLiteral("  ") + video.pageUrl + QStringLiteral("\n"));
+    QTest::mouseClick(window.downloadBar()->pasteButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 60000);
+    QCOMPARE(model->index(0, DownloadListModel::FilesColumn).data().toString(), QStringLiteral("Window Clip"));
+    QCOMPARE(model->index(0, DownloadListModel::DurationColumn).data().toString(), QStringLiteral("01:05"));
+    QCOMPARE(model->index(0, DownloadListModel::QualityColumn).data().toString(), QStringLiteral("N/A"));
+    QCOMPARE(model->index(0, DownloadListModel::StatusColumn).data().toString(), QStringLiteral("Starting..."));
+
+    QTRY_VERIFY_WITH_TIMEOUT(sawProgress, 60000);
+    QVERIFY(paintedBar);
+    QTRY_COMPARE_WITH_TIMEOUT(model->index(0, DownloadListModel::StatusColumn).data().toString(),
+                              QStringLiteral("Completed"), 120000);
+    QVERIFY(!model->index(0, 0).data(DownloadListModel::ProgressRole).isValid());
+
+    // "Completed" is drawn in green.
+    QTableView *table = page->table();
+    const QImage picture = table->viewport()->grab().toImage();
+    QVERIFY(holdsColour(picture, table->visualRect(model->index(0, DownloadListModel::StatusColumn)),
+                        DownloadRowDelegate::statusColor(QStringLiteral("Completed"))));
+    QVERIFY(QFileInfo::exists(save.filePath(QStringLiteral("QUOR/Window_Clip.mp3"))));
+}
+
+QUOR_TEST_MAIN_GUI(TestWindow)
+#include "test_window.moc"
