@@ -15,8 +15,9 @@ DownloadListModel::DownloadListModel(DownloadManager *manager, QObject *parent)
         endInsertRows();
     });
     connect(manager, &DownloadManager::entryChanged, this, [this](int entry) {
-        const int row = rowOfEntry(entry);
-        Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
+        // After an entry is made only its status and progress change: one cell to repaint.
+        const QModelIndex status = index(rowOfEntry(entry), StatusColumn);
+        Q_EMIT dataChanged(status, status);
     });
     connect(manager, &DownloadManager::entryAboutToBeRemoved, this, [this](int entry) {
         const int row = rowOfEntry(entry);

@@ -129,6 +129,7 @@ void TestDownloadManager::modelShowsNewestFirstAndRepaintsOneRow()
     manager->_handleProgress(QStringLiteral("oldest"), QStringLiteral("[download]  45.3% of 3MiB"));
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.first().at(0).toModelIndex().row(), 2);
+    QCOMPARE(changed.first().at(0).toModelIndex().column(), int(DownloadListModel::StatusColumn));
     QCOMPARE(changed.first().at(1).toModelIndex().row(), 2);
     QCOMPARE(model.data(model.index(2, 0), DownloadListModel::StatusRole).toString(), QStringLiteral("45.30%"));
     QCOMPARE(model.data(model.index(2, 0), DownloadListModel::ProgressRole).toDouble(), 45.3);

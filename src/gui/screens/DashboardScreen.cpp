@@ -4,11 +4,11 @@
 #include "DownloadManager.h"
 #include "QuorApp.h"
 #include "screens/RecentDownloadScreen.h"
+#include "widgets/Card.h"
 #include "widgets/DownloadBar.h"
 #include "widgets/Icons.h"
 #include "widgets/SidebarEntry.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMovie>
 #include <QPushButton>
@@ -116,21 +116,14 @@ QWidget *DashboardScreen::_buildSidebar()
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     layout->addWidget(scroll, 1);
 
-    auto *card = new QWidget;
+    auto *card = new Card(16);
     card->setObjectName(QStringLiteral("quorCard"));
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setFixedWidth(220);
+    card->setFixedWidth(220 + 2 * Card::shadowMargin);
     card->setStyleSheet(QStringLiteral(
-        "QWidget#quorCard { background: white; border-radius: 16px; }"
         "QPushButton { background: %1; color: white; border: none; border-radius: 10px; padding: 9px 12px; "
         "font-weight: 600; }"
         "QPushButton:focus { border: 2px solid #2D3748; }")
                             .arg(QuorApp::accentColor().name()));
-    auto *cardShadow = new QGraphicsDropShadowEffect(card);
-    cardShadow->setColor(QColor(0, 0, 0, 25));
-    cardShadow->setOffset(0, 1);
-    cardShadow->setBlurRadius(8);
-    card->setGraphicsEffect(cardShadow);
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(16, 16, 16, 16);
     cardLayout->setSpacing(12);

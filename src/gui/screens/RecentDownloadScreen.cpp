@@ -2,13 +2,13 @@
 
 #include "DownloadListModel.h"
 #include "DownloadManager.h"
+#include "widgets/Card.h"
 #include "widgets/DownloadRowDelegate.h"
 #include "widgets/Icons.h"
 #include "widgets/ThumbnailCache.h"
 
 #include <QAction>
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -34,20 +34,12 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
 {
     setObjectName(QStringLiteral("RecentDownloadPage"));
 
-    m_card = new QWidget;
+    m_card = new Card(12);
     m_card->setObjectName(QStringLiteral("downloadsCard"));
-    m_card->setAttribute(Qt::WA_StyledBackground);
     m_card->setStyleSheet(QStringLiteral(
-        "QWidget#downloadsCard { background: white; border-radius: 12px; }"
         "QTableView { border: none; background: transparent; }"
         "QHeaderView::section { background: white; border: none; border-bottom: 1px solid #E2E8F0; "
         "padding: 10px 12px; font-weight: bold; color: #2D3748; }"));
-    auto *shadow = new QGraphicsDropShadowEffect(m_card);
-    shadow->setColor(QColor(0, 0, 0, 25));
-    shadow->setOffset(0, 1);
-    shadow->setBlurRadius(8);
-    m_card->setGraphicsEffect(shadow);
-
     m_table->setObjectName(QStringLiteral("downloadsTable"));
     m_table->setAccessibleName(QStringLiteral("Downloads"));
     m_table->setModel(m_model);
@@ -82,7 +74,7 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { refreshToolButtons(); });
 
     auto *cardLayout = new QVBoxLayout(m_card);
-    cardLayout->setContentsMargins(8, 4, 8, 8);
+    cardLayout->setContentsMargins(12, 6, 12, 12);
     cardLayout->addWidget(m_table);
 
     auto *layout = new QVBoxLayout(this);

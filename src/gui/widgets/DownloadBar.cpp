@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QToolButton>
@@ -34,7 +33,7 @@ std::function<std::optional<QString>(QWidget *)> DownloadBar::folderPicker = [](
 };
 
 DownloadBar::DownloadBar(std::function<void(const QString &)> onUrl, QWidget *parent)
-    : QWidget(parent)
+    : Card(12, parent)
     , m_onUrl(std::move(onUrl))
 {
     setObjectName(QStringLiteral("downloadBar"));
@@ -44,10 +43,8 @@ DownloadBar::DownloadBar(std::function<void(const QString &)> onUrl, QWidget *pa
 
 void DownloadBar::_buildTopBar()
 {
-    setAttribute(Qt::WA_StyledBackground);
-    setFixedHeight(52);
+    setFixedHeight(52 + Card::shadowMargin * 2 - 1);
     setStyleSheet(QStringLiteral(
-        "QWidget#downloadBar { background: white; border-radius: 12px; }"
         "QPushButton#pasteLink { background: %1; color: white; border: none; border-radius: 8px; "
         "padding: 7px 14px; font-weight: 600; }"
         "QPushButton#pasteLink:hover { background: #A84522; }"
@@ -55,12 +52,6 @@ void DownloadBar::_buildTopBar()
         "QToolButton { border: none; background: transparent; padding: 6px; border-radius: 6px; }"
         "QToolButton:hover, QToolButton:focus { background: #EDF2F7; }")
                       .arg(QuorApp::accentColor().name()));
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 30));
-    shadow->setOffset(0, 1);
-    shadow->setBlurRadius(8);
-    setGraphicsEffect(shadow);
-
     m_paste = new QPushButton(QStringLiteral("Paste Link"), this);
     m_paste->setObjectName(QStringLiteral("pasteLink"));
     m_paste->setAccessibleName(QStringLiteral("Paste Link"));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QStringList>
-#include <QWidget>
+#include "widgets/Card.h"
 
 #include <functional>
 #include <optional>
@@ -13,7 +13,7 @@ class QToolButton;
 // The bar across the top of the main window: "Paste Link", the four selectors (download type,
 // quality, format, save location) and two icon buttons. Its values are written to the preferences
 // store at every change; that store is how they reach the download engine.
-class DownloadBar : public QWidget
+class DownloadBar : public Card
 {
     Q_OBJECT
 
