@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "DownloadManager.h"
 #include "QuorApp.h"
+#include "UpdateManager.h"
 #include "screens/RecentDownloadScreen.h"
 #include "widgets/Card.h"
 #include "widgets/DownloadBar.h"
@@ -44,6 +45,9 @@ DashboardScreen::DashboardScreen(QWidget *parent)
     setObjectName(QStringLiteral("DashboardScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#DashboardScreen { background: #F7F8FA; }"));
+
+    // Neither the update check nor the bar's stored values are waited for.
+    UpdateManager::checkForUpdate();
 
     // A pasted address reaches the engine whatever screen is shown.
     m_bar = new DownloadBar([this](const QString &url) { m_manager->addDownload(url); });

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+
+class QNetworkAccessManager;
+
+// The widget-free half of the self-update: the version file on the update server, the running
+// build number, the quiet period after "Later" and where the installer goes.
+namespace UpdateCheck {
+
+// Where the version file lies on the update server.
+inline constexpr char versionFilePath[] = "/quor-app/version.json";
+
+// The preference that holds the end of the quiet period (milliseconds since 1970-01-01 UTC).
+inline constexpr char quietUntilKey[] = "last_update_check";
+
+// How long "Later" keeps the check quiet.
+inline constexpr qint64 quietPeriodMilliseconds = 60LL * 60 * 1000;
+
+// The version file is a few hundred bytes; anything much bigger is not one.
+inline constexpr qint64 maxVersionFileBytes = 1024LL * 1024;
+
+// What a version file offers, read against the running build.
+struct Offer
+{
+    bool newer = false;     // "version_code" is greater than the running build
+    QString updateUrl;      // "update_url" (only read when newer)
+    QString releaseNotes;   // "release_notes" (only read when newer)
+    QString sha256;         // "sha256", the installer's trusted digest; empty when absent
+};
+
+// The version of this build as "<version>+<build number>", e.g. "1.0.0+1".
+QString currentVersionText();
+
+// The build number of a version text "<name>+<build>": the text after '+' read as a whole
+// decimal number. Throws QuorError when there is none or it is not one.
+qint64 buildNumber(const QString &versionText);
+
+// The address of the version file on the configured update server. Throws QuorError when no
+// server is configured, or when it would not serve over HTTPS (plain HTTP is taken from this
+// machine only): the file carries the installer's trusted digest.
+QString versionFileUrl();
+
+// GETs the version file and yields it as a JSON object. Throws QuorError when the status is not
+// 200 ("Failed to fetch update info ..."), the request fails, or the body is not a JSON object.
+QCoro::Task<QJsonObject> fetchUpdateInfo(QNetworkAccessManager &network,
+                                        std::chrono::milliseconds transferTimeout = std::chrono::seconds(60));
+
+// Reads the version file against the running build. "version_code" must be a number; when it is
+// greater than `build`, "update_url" and "release_notes" must be strings. Throws QuorError.
+Offer readOffer(const QJsonObject &versionFile, qint64 build);
+
+// True while the quiet period stored in the preferences has not ended at `now` (ms since 1970).
+bool isQuiet(qint64 now);
+
+// Starts a quiet period of one hour at `now`.
+void startQuietPeriod(qint64 now);
+
+// The installer's file name for an update address: "quor_setup.exe" on Windows; elsewhere the
+// file name of the address. Throws QuorError when the address names no usable file.
+QString installerFileName(const QString &updateUrl);
+
+// The installer's full path inside `supportFolder`.
+QString installerPath(const QString &supportFolder, const QString &updateUrl);
+
+} // namespace UpdateCheck
