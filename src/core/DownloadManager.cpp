@@ -198,6 +198,7 @@ QCoro::Task<DownloadPrefs> DownloadManager::_loadDownloadPrefs()
 
 QCoro::Task<std::optional<MediaMetadata>> DownloadManager::_fetchMetadata(QString url)
 {
+    const auto timeLimit = _options.metadataTimeLimit; // the engine may be gone after a wait
     try {
         const QString tools = co_await setupExecutables();
         const QString ytDlp = Platform::toolPath(tools, Platform::Tool::YtDlp);
@@ -205,8 +206,7 @@ QCoro::Task<std::optional<MediaMetadata>> DownloadManager::_fetchMetadata(QStrin
             consoleLine(QStringLiteral("yt-dlp not found at ") + ytDlp);
             co_return std::nullopt;
         }
-        const ProcessResult result =
-            co_await runToCompletion(ytDlp, YtDlpCommands::metadata(url), _options.metadataTimeLimit);
+        const ProcessResult result = co_await runToCompletion(ytDlp, YtDlpCommands::metadata(url), timeLimit);
         const QString output = QString::fromLocal8Bit(result.standardOutput);
         if (result.crashed || result.exitCode != 0) {
             consoleLine(QStringLiteral("yt-dlp command failed with exit code %1: %2")

@@ -88,6 +88,7 @@ QCoro::Task<std::optional<DownloadManager::PlaylistDetails>> DownloadManager::_f
 
 QCoro::Task<std::optional<DownloadManager::PlaylistDetails>> DownloadManager::_listPlaylist(QString playlistId)
 {
+    const auto timeLimit = _options.metadataTimeLimit; // the engine may be gone after a wait
     try {
         const QString tools = co_await setupExecutables();
         const QString ytDlp = Platform::toolPath(tools, Platform::Tool::YtDlp);
@@ -98,7 +99,7 @@ QCoro::Task<std::optional<DownloadManager::PlaylistDetails>> DownloadManager::_l
         const QString address = AppSettings::videoSiteUrl() + QStringLiteral("/playlist?list=")
                               + QString::fromUtf8(QUrl::toPercentEncoding(playlistId));
         const ProcessResult result =
-            co_await runToCompletion(ytDlp, YtDlpCommands::playlistListing(address), _options.metadataTimeLimit);
+            co_await runToCompletion(ytDlp, YtDlpCommands::playlistListing(address), timeLimit);
         if (result.crashed || result.exitCode != 0) {
             throw QuorError(QStringLiteral("yt-dlp exited with code %1: %2")
                                 .arg(result.exitCode)
