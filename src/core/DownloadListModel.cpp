@@ -58,21 +58,13 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
         return {};
     const DownloadEntry &entry = m_manager->downloads().at(entryIndex(index.row()));
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-        switch (index.column()) {
-        case FilesColumn:
-            return entry.text(u"file", QStringLiteral("Unknown"));
-        case DurationColumn:
-            return entry.text(u"duration", QStringLiteral("--:--"));
-        case QualityColumn:
-            return entry.text(u"quality", QStringLiteral("N/A"));
-        case StatusColumn: {
-            const std::optional<double> progress = entry.progress();
-            return progress ? QString::number(qRound(*progress)) + QLatin1Char('%')
-                            : entry.text(u"status", QStringLiteral("Pending"));
-        }
-        default:
+        // Each column shows its role's text; a download in progress shows its rounded percentage.
+        static constexpr int columnRoles[ColumnCount] = {FileRole, DurationRole, QualityRole, StatusRole, 0};
+        if (index.column() == ActionColumn)
             return QStringLiteral("More");
-        }
+        if (const std::optional<double> progress = entry.progress(); progress && index.column() == StatusColumn)
+            return QString::number(qRound(*progress)) + QLatin1Char('%');
+        role = columnRoles[index.column()];
     }
     switch (role) {
     case FileRole:

@@ -191,6 +191,16 @@ QCoro::Task<QString> DownloadManager::setupExecutables()
     co_return folder;
 }
 
+QCoro::Task<std::optional<QString>> DownloadManager::_findYtDlp()
+{
+    const QString ytDlp = Platform::toolPath(co_await setupExecutables(), Platform::Tool::YtDlp);
+    if (!QFileInfo(ytDlp).isFile()) {
+        consoleLine(QStringLiteral("yt-dlp not found at ") + ytDlp);
+        co_return std::nullopt;
+    }
+    co_return ytDlp;
+}
+
 QCoro::Task<DownloadPrefs> DownloadManager::_loadDownloadPrefs()
 {
     co_return DownloadPrefs::fromPreferences(Preferences::instance());
@@ -200,13 +210,10 @@ QCoro::Task<std::optional<MediaMetadata>> DownloadManager::_fetchMetadata(QStrin
 {
     const auto timeLimit = _options.metadataTimeLimit; // the engine may be gone after a wait
     try {
-        const QString tools = co_await setupExecutables();
-        const QString ytDlp = Platform::toolPath(tools, Platform::Tool::YtDlp);
-        if (!QFileInfo(ytDlp).isFile()) {
-            consoleLine(QStringLiteral("yt-dlp not found at ") + ytDlp);
+        const std::optional<QString> ytDlp = co_await _findYtDlp();
+        if (!ytDlp)
             co_return std::nullopt;
-        }
-        const ProcessResult result = co_await runToCompletion(ytDlp, YtDlpCommands::metadata(url), timeLimit);
+        const ProcessResult result = co_await runToCompletion(*ytDlp, YtDlpCommands::metadata(url), timeLimit);
         const QString output = QString::fromLocal8Bit(result.standardOutput);
         if (result.crashed || result.exitCode != 0) {
             consoleLine(QStringLiteral("yt-dlp command failed with exit code %1: %2")

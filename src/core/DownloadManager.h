@@ -68,6 +68,8 @@ public:
 
     // Creates (and hides) the tools folder and yields its path.
     QCoro::Task<QString> setupExecutables();
+    // The yt-dlp of the tools folder; nothing (and a console line) when it is missing.
+    QCoro::Task<std::optional<QString>> _findYtDlp();
     // The preferences that the next download uses.
     QCoro::Task<DownloadPrefs> _loadDownloadPrefs();
     // Looks an address up with yt-dlp; nothing when the lookup fails.

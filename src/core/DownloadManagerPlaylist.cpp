@@ -4,12 +4,10 @@
 #include "AppSettings.h"
 #include "Console.h"
 #include "DownloadManager.h"
-#include "Platform.h"
 #include "ProcessRun.h"
 #include "QuorError.h"
 #include "YtDlpCommands.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -90,16 +88,13 @@ QCoro::Task<std::optional<DownloadManager::PlaylistDetails>> DownloadManager::_l
 {
     const auto timeLimit = _options.metadataTimeLimit; // the engine may be gone after a wait
     try {
-        const QString tools = co_await setupExecutables();
-        const QString ytDlp = Platform::toolPath(tools, Platform::Tool::YtDlp);
-        if (!QFileInfo(ytDlp).isFile()) {
-            consoleLine(QStringLiteral("yt-dlp not found at ") + ytDlp);
+        const std::optional<QString> ytDlp = co_await _findYtDlp();
+        if (!ytDlp)
             co_return std::nullopt;
-        }
         const QString address = AppSettings::videoSiteUrl() + QStringLiteral("/playlist?list=")
                               + QString::fromUtf8(QUrl::toPercentEncoding(playlistId));
         const ProcessResult result =
-            co_await runToCompletion(ytDlp, YtDlpCommands::playlistListing(address), timeLimit);
+            co_await runToCompletion(*ytDlp, YtDlpCommands::playlistListing(address), timeLimit);
         if (result.crashed || result.exitCode != 0) {
             throw QuorError(QStringLiteral("yt-dlp exited with code %1: %2")
                                 .arg(result.exitCode)
