@@ -2,6 +2,7 @@
 
 #include "DownloadManager.h"
 #include "FixtureServer.h"
+#include "DownloadSandbox.h"
 #include "HistoryStore.h"
 #include "Media.h"
 #include "Preferences.h"
@@ -47,13 +48,15 @@ private Q_SLOTS:
     void deleteOfAWaitingDownload();
 
 private:
-    std::unique_ptr<DownloadManager> makeManager(std::chrono::milliseconds pause = 500ms);
-    QStringList savedFiles(const QString &folder = QString()) const;
-    int indexOf(const DownloadManager &manager, const QString &url) const;
+    std::unique_ptr<DownloadManager> makeManager(std::chrono::milliseconds pause = 500ms)
+    {
+        return m_sandbox->makeManager(pause);
+    }
+    QStringList savedFiles(const QString &folder = QString()) const { return m_sandbox->savedFiles(folder); }
 
     FixtureServer m_server;
     std::unique_ptr<VideoSite> m_site;
-    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<DownloadSandbox> m_sandbox;
     QString m_tools;
     QString m_save;
 };
@@ -70,12 +73,10 @@ void TestDownloadControl::initTestCase()
 
 void TestDownloadControl::init()
 {
-    m_root = std::make_unique<QTemporaryDir>();
-    m_tools = m_root->filePath(QStringLiteral("tools"));
-    m_save = m_root->filePath(QStringLiteral("save"));
-    QVERIFY(linkSystemTools(m_tools));
-    Preferences::instance().clear();
-    Preferences::instance().setText(QStringLiteral("downloadPath"), m_save);
+    m_sandbox = std::make_unique<DownloadSandbox>();
+    QVERIFY(m_sandbox->isReady());
+    m_tools = m_sandbox->tools;
+    m_save = m_sandbox->save;
     m_server.clearRequests();
 }
 
@@ -83,19 +84,6 @@ void TestDownloadControl::cleanup()
 {
     // Nothing a test started outlives it.
     QTRY_VERIFY_WITH_TIMEOUT(processesMentioning(m_tools).isEmpty(), 20000);
-}
-
-std::unique_ptr<DownloadManager> TestDownloadControl::makeManager(std::chrono::milliseconds pause)
-{
-    DownloadManager::Options options;
-    options.pauseBetweenDownloads = pause;
-    options.toolsFolder = m_tools;
-    return std::make_unique<DownloadManager>(std::function<void()>{}, options);
-}
-
-QStringList TestDownloadControl::savedFiles(const QString &folder) const
-{
-    return QDir(m_save + QStringLiteral("/QUOR/") + folder).entryList(QDir::Files, QDir::Name);
 }
 
 void TestDownloadControl::stopKeepsItsWord_data()
@@ -226,11 +214,11 @@ void TestDownloadControl::resumeOfAPlaylistVideoUsesItsFirstFolder()
     QVERIFY(savedFiles(QStringLiteral("Road Trip")).contains(QStringLiteral("Slow_Song.mp4.part")));
 
     // A new save folder chosen meanwhile does not split the download in two.
-    Preferences::instance().setText(QStringLiteral("downloadPath"), m_root->filePath(QStringLiteral("elsewhere")));
+    Preferences::instance().setText(QStringLiteral("downloadPath"), m_sandbox->path(QStringLiteral("elsewhere")));
     QCoro::waitFor(manager->resumeDownload(id));
     QCOMPARE(manager->downloads().at(0).status(), QStringLiteral("Completed"));
     QCOMPARE(savedFiles(QStringLiteral("Road Trip")), QStringList{QStringLiteral("Slow_Song.mp3")});
-    QVERIFY(!QFileInfo::exists(m_root->filePath(QStringLiteral("elsewhere/QUOR"))));
+    QVERIFY(!QFileInfo::exists(m_sandbox->path(QStringLiteral("elsewhere/QUOR"))));
 }
 
 void TestDownloadControl::deleteOfTheRunningDownload()

@@ -3,6 +3,7 @@
 #include "DownloadManager.h"
 #include "FixtureServer.h"
 #include "Media.h"
+#include "DownloadSandbox.h"
 #include "Preferences.h"
 #include "StatusLog.h"
 #include "TestEnvironment.h"
@@ -36,12 +37,12 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<DownloadManager> makeManager(const QString &toolsFolder, std::chrono::milliseconds pause = 300ms);
+    QStringList savedFiles() const { return m_sandbox->savedFiles(); }
     QString entryId(const DownloadManager &manager, int index) const { return manager.downloads().at(index).id(); }
-    QStringList savedFiles() const;
 
     FixtureServer m_server;
     std::unique_ptr<VideoSite> m_site;
-    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<DownloadSandbox> m_sandbox;
     QString m_tools;
     QString m_save;
 };
@@ -55,12 +56,10 @@ void TestDownloadEngine::initTestCase()
 
 void TestDownloadEngine::init()
 {
-    m_root = std::make_unique<QTemporaryDir>();
-    m_tools = m_root->filePath(QStringLiteral("tools"));
-    m_save = m_root->filePath(QStringLiteral("save"));
-    QVERIFY(linkSystemTools(m_tools));
-    Preferences::instance().clear();
-    Preferences::instance().setText(QStringLiteral("downloadPath"), m_save);
+    m_sandbox = std::make_unique<DownloadSandbox>();
+    QVERIFY(m_sandbox->isReady());
+    m_tools = m_sandbox->tools;
+    m_save = m_sandbox->save;
 }
 
 void TestDownloadEngine::cleanup()
@@ -75,11 +74,6 @@ std::unique_ptr<DownloadManager> TestDownloadEngine::makeManager(const QString &
     options.pauseBetweenDownloads = pause;
     options.toolsFolder = toolsFolder;
     return std::make_unique<DownloadManager>(std::function<void()>{}, options);
-}
-
-QStringList TestDownloadEngine::savedFiles() const
-{
-    return QDir(m_save + QStringLiteral("/QUOR")).entryList(QDir::Files, QDir::Name);
 }
 
 void TestDownloadEngine::downloadsIntoTheDownloadFolder_data()

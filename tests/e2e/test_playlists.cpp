@@ -2,6 +2,7 @@
 // per video, downloaded into one folder named after the playlist.
 
 #include "DownloadManager.h"
+#include "DownloadSandbox.h"
 #include "FixtureServer.h"
 #include "Preferences.h"
 #include "TestEnvironment.h"
@@ -47,13 +48,16 @@ private Q_SLOTS:
     void serviceFailuresAddNothing();
 
 private:
-    std::unique_ptr<DownloadManager> makeManager(std::function<void()> onUpdate = {});
+    std::unique_ptr<DownloadManager> makeManager(std::function<void()> onUpdate = {})
+    {
+        return m_sandbox->makeManager(std::chrono::milliseconds(200), std::move(onUpdate));
+    }
     void serveAnswer(const QByteArray &body, int status = 200);
     QStringList filesUnderSaveFolder() const;
 
     FixtureServer m_server;
     std::unique_ptr<VideoSite> m_site;
-    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<DownloadSandbox> m_sandbox;
     QString m_tools;
     QString m_save;
     const QStringList m_slugs{QStringLiteral("v1"), QStringLiteral("v2"), QStringLiteral("v3")};
@@ -74,21 +78,11 @@ void TestPlaylists::initTestCase()
 void TestPlaylists::init()
 {
     qputenv("QUOR_PLAYLIST_SERVICE_KEY", serviceKey);
-    m_root = std::make_unique<QTemporaryDir>();
-    m_tools = m_root->filePath(QStringLiteral("tools"));
-    m_save = m_root->filePath(QStringLiteral("save"));
-    QVERIFY(linkSystemTools(m_tools));
-    Preferences::instance().clear();
-    Preferences::instance().setText(QStringLiteral("downloadPath"), m_save);
+    m_sandbox = std::make_unique<DownloadSandbox>();
+    QVERIFY(m_sandbox->isReady());
+    m_tools = m_sandbox->tools;
+    m_save = m_sandbox->save;
     m_server.clearRequests();
-}
-
-std::unique_ptr<DownloadManager> TestPlaylists::makeManager(std::function<void()> onUpdate)
-{
-    DownloadManager::Options options;
-    options.pauseBetweenDownloads = 200ms;
-    options.toolsFolder = m_tools;
-    return std::make_unique<DownloadManager>(std::move(onUpdate), options);
 }
 
 void TestPlaylists::serveAnswer(const QByteArray &body, int status)
@@ -171,11 +165,10 @@ void TestPlaylists::withoutKeyYtDlpListsTheSameRows()
     qunsetenv("QUOR_PLAYLIST_SERVICE_KEY");
     m_server.clearRequests();
     m_site->servePlaylistFeed(QStringLiteral("My Mix"), m_slugs);
-    m_root = std::make_unique<QTemporaryDir>();
-    m_tools = m_root->filePath(QStringLiteral("tools"));
-    m_save = m_root->filePath(QStringLiteral("save"));
-    QVERIFY(linkSystemTools(m_tools));
-    Preferences::instance().setText(QStringLiteral("downloadPath"), m_save);
+    m_sandbox = std::make_unique<DownloadSandbox>();
+    QVERIFY(m_sandbox->isReady());
+    m_tools = m_sandbox->tools;
+    m_save = m_sandbox->save;
 
     auto manager = makeManager();
     QCoro::waitFor(manager->addDownload(playlistAddress));

@@ -1,0 +1,33 @@
+#include "DownloadSandbox.h"
+
+#include "Preferences.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+
+namespace testsupport {
+
+DownloadSandbox::DownloadSandbox()
+    : tools(m_root.filePath(QStringLiteral("tools")))
+    , save(m_root.filePath(QStringLiteral("save")))
+{
+    m_ready = m_root.isValid() && linkSystemTools(tools);
+    Preferences::instance().clear();
+    Preferences::instance().setText(QStringLiteral("downloadPath"), save);
+}
+
+std::unique_ptr<DownloadManager> DownloadSandbox::makeManager(std::chrono::milliseconds pause,
+                                                              std::function<void()> onUpdate) const
+{
+    DownloadManager::Options options;
+    options.pauseBetweenDownloads = pause;
+    options.toolsFolder = tools;
+    return std::make_unique<DownloadManager>(std::move(onUpdate), options);
+}
+
+QStringList DownloadSandbox::savedFiles(const QString &folder) const
+{
+    return QDir(save + QStringLiteral("/QUOR/") + folder).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace testsupport
