@@ -9,6 +9,8 @@
 #include "QuorApp.h"
 #include "TestMainGui.h"
 #include "screens/DashboardScreen.h"
+#include "screens/PlaylistFoldersScreen.h"
+#include "screens/VideoFilesScreen.h"
 #include "screens/RecentDownloadScreen.h"
 #include "widgets/DownloadBar.h"
 #include "widgets/DropdownButtonWithOverlay.h"
@@ -155,7 +157,15 @@ void TestDashboard::switchingScreensMakesANewPageOverTheSameEngine()
     QVERIFY(window->sidebarEntry(QStringLiteral("Video"))->isSelected());
     QVERIFY(!window->sidebarEntry(QStringLiteral("Recents"))->isSelected());
     QVERIFY(!window->recentDownloadKey());
+    QVERIFY(qobject_cast<VideoFilesScreen *>(window->currentScreen()));
     QTRY_VERIFY(first.isNull());
+    // Every entry has its screen.
+    for (const char *title : {"All Files", "Audio", "Playlist"}) {
+        QTest::mouseClick(window->sidebarEntry(QString::fromLatin1(title)), Qt::LeftButton);
+        QVERIFY(window->currentScreen());
+        QVERIFY(!qobject_cast<QLabel *>(window->currentScreen()));
+    }
+    QVERIFY(qobject_cast<PlaylistFoldersScreen *>(window->currentScreen()));
 
     QTest::mouseClick(window->sidebarEntry(QStringLiteral("Recents")), Qt::LeftButton);
     RecentDownloadPage *second = window->recentDownloadKey();

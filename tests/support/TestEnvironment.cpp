@@ -76,6 +76,8 @@ void isolateEnvironment()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    // Relative paths (the "Downloads" default of the download folder) land in the isolated home too.
+    QDir::setCurrent(home);
     homePath() = home;
     isolationRoot() = std::move(root);
 }

@@ -4,7 +4,11 @@
 #include "DownloadManager.h"
 #include "QuorApp.h"
 #include "UpdateManager.h"
+#include "screens/AllFilesScreen.h"
+#include "screens/AudioFilesScreen.h"
+#include "screens/PlaylistFoldersScreen.h"
 #include "screens/RecentDownloadScreen.h"
+#include "screens/VideoFilesScreen.h"
 #include "widgets/Card.h"
 #include "widgets/DownloadBar.h"
 #include "widgets/Icons.h"
@@ -61,6 +65,11 @@ DashboardScreen::DashboardScreen(QWidget *parent)
         m_recentPage = page;
         return page;
     });
+
+    _screens.insert(QStringLiteral("All Files"), [] { return new AllFilesScreen; });
+    _screens.insert(QStringLiteral("Audio"), [] { return new AudioFilesScreen; });
+    _screens.insert(QStringLiteral("Video"), [] { return new VideoFilesScreen; });
+    _screens.insert(QStringLiteral("Playlist"), [] { return new PlaylistFoldersScreen; });
 
     m_content = new QWidget;
     auto *contentLayout = new QVBoxLayout(m_content);

@@ -1,0 +1,7 @@
+#include "AllFilesScreen.h"
+
+AllFilesScreen::AllFilesScreen(QWidget *parent)
+    : LibraryFilesScreen({}, QStringLiteral("assets/icons/library_document.svg"), parent)
+{
+    setObjectName(QStringLiteral("AllFilesScreen"));
+}

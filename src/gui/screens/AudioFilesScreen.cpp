@@ -1,0 +1,9 @@
+#include "AudioFilesScreen.h"
+
+#include "MediaScanner.h"
+
+AudioFilesScreen::AudioFilesScreen(QWidget *parent)
+    : LibraryFilesScreen(MediaScanner::audioExtensions(), QStringLiteral("assets/icons/audio.svg"), parent)
+{
+    setObjectName(QStringLiteral("AudioFilesScreen"));
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "LibraryFilesScreen.h"
+
+// The audio files lying directly in the download folder (.mp3, .wav, .m4a, .flac, .aac), each with
+// a music note.
+class AudioFilesScreen : public LibraryFilesScreen
+{
+    Q_OBJECT
+
+public:
+    explicit AudioFilesScreen(QWidget *parent = nullptr);
+};

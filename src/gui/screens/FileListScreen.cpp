@@ -1,0 +1,249 @@
+#include "FileListScreen.h"
+
+#include "BackgroundTask.h"
+#include "Console.h"
+#include "MediaMetadata.h"
+#include "MediaScanner.h"
+#include "utils.h"
+#include "widgets/FileListModel.h"
+#include "widgets/MediaRowView.h"
+
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPointer>
+#include <QUrl>
+#include <qcoro/qcorofuture.h>
+
+namespace {
+
+const QColor playColour(0x4A, 0x55, 0x68);
+const QColor binColour(0xF4, 0x43, 0x36);
+
+FileListScreen::FileLauncher &launcher()
+{
+    static FileListScreen::FileLauncher function;
+    return function;
+}
+
+// The cover picture, decoded and scaled down for its row (twice the box, for sharp screens).
+QImage rowPicture(const QByteArray &bytes, QSize box)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QSize limit = box * 2;
+    const QSize natural = reader.size();
+    if (natural.isValid() && (natural.width() > limit.width() || natural.height() > limit.height()))
+        reader.setScaledSize(natural.scaled(limit, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (!image.isNull() && (image.width() > limit.width() || image.height() > limit.height()))
+        image = image.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+MediaRecord readRecord(const QString &path, QSize box)
+{
+    MediaRecord record;
+    record.info = MediaMetadata::fileInfo(path);
+    if (record.info.picture)
+        record.picture = rowPicture(*record.info.picture, box);
+    return record;
+}
+
+// Whether anything is still at the path (a dangling link counts).
+bool entryExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+void FileListScreen::setFileLauncher(FileLauncher function)
+{
+    launcher() = std::move(function);
+}
+
+void FileListScreen::openFile(const QString &path)
+{
+    if (launcher()) {
+        launcher()(path);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+FileListScreen::FileListScreen(const Setup &setup, QWidget *parent)
+    : QWidget(parent)
+    , m_setup(setup)
+{
+    QList<MediaRowView::RowButton> buttons;
+    FileListModel::Look look;
+    look.placeholderAsset = setup.placeholderAsset;
+    look.placeholderSize = setup.placeholderSize;
+    look.placeholderFollowsMark = setup.placeholderFollowsMark;
+    look.pictureSize = setup.pictureBox;
+    if (setup.withPlayButton) {
+        buttons << MediaRowView::RowButton{PlayButton, QStringLiteral("assets/icons/library_play.svg"), playColour,
+                                           QStringLiteral("Play"), QString(), QKeySequence(Qt::CTRL | Qt::Key_Return)};
+        look.buttonNames << QStringLiteral("Play");
+        look.markedButtonNames << QStringLiteral("Play");
+    }
+    buttons << MediaRowView::RowButton{MarkButton, QStringLiteral("assets/icons/delete.svg"), binColour,
+                                       QStringLiteral("Mark for deletion"), QStringLiteral("Unmark"),
+                                       QKeySequence(Qt::Key_Delete)};
+    look.buttonNames << QStringLiteral("Mark for deletion");
+    look.markedButtonNames << QStringLiteral("Unmark");
+
+    m_model = new FileListModel(look, this);
+    m_view = new MediaRowView;
+    m_view->setModel(m_model);
+    m_view->setPictureBox(setup.pictureBox);
+    m_view->setRowHeight(setup.rowHeight);
+    m_view->setRowButtons(buttons);
+    m_view->setColumnParts({4, 1, 1});
+    m_view->setAccessibleDescription(
+        QStringLiteral("Enter opens the file, or marks it while files are marked. Space or Delete marks it. "
+                       "Ctrl+Enter plays it."));
+    connect(m_view, &MediaRowView::rowTapped, this, &FileListScreen::onRowTapped);
+    connect(m_view, &MediaRowView::rowLongPressed, this, &FileListScreen::onRowLongPressed);
+    connect(m_view, &MediaRowView::buttonClicked, this, &FileListScreen::onButtonClicked);
+}
+
+FileListScreen::~FileListScreen() = default;
+
+const QStringList &FileListScreen::files() const
+{
+    return m_model->files();
+}
+
+const QStringList &FileListScreen::selection() const
+{
+    return m_model->selection();
+}
+
+std::optional<MediaFileInfo> FileListScreen::record(const QString &path) const
+{
+    return m_model->record(path);
+}
+
+QCoro::Task<> FileListScreen::_loadFiles()
+{
+    QStringList files;
+    if (!m_setup.folderMustExist || QFileInfo(m_setup.folder).isDir())
+        files = MediaScanner::listFiles(m_setup.folder, m_setup.extensions);
+    m_model->setFiles(files);
+    announceSelection();
+    co_await _loadMetadata();
+}
+
+QCoro::Task<> FileListScreen::_loadMetadata()
+{
+    QPointer<FileListScreen> self(this);
+    m_loadingMetadata = true;
+    // The list as it is now; files deleted while the loop runs are skipped, and a record that
+    // arrives for one is dropped.
+    const QStringList files = m_model->files();
+    for (const QString &path : files) {
+        if (!m_model->contains(path) || m_model->hasRecord(path))
+            continue;
+        if (m_setup.records == RecordSource::FileName) {
+            m_model->storeRecord(path, MediaFileInfo::fromFileName(path));
+            continue;
+        }
+        MediaRecord record = co_await getMediaMetadata(path);
+        if (!self)
+            co_return; // the screen was closed: the rest is dropped
+        if (m_model->contains(path))
+            m_model->storeRecord(path, record.info, record.picture);
+    }
+    m_loadingMetadata = false;
+    m_model->announceRecords();
+    Q_EMIT metadataLoaded();
+}
+
+QCoro::Task<MediaRecord> FileListScreen::getMediaMetadata(const QString &path)
+{
+    if (m_setup.records == RecordSource::FileName)
+        co_return MediaRecord{MediaFileInfo::fromFileName(path), QImage()};
+    const QSize box = m_setup.pictureBox;
+    auto read = [path, box] { return readRecord(path, box); };
+    QFuture<MediaRecord> future = runInBackground(std::move(read));
+    try {
+        MediaRecord record = co_await future;
+        co_return record;
+    } catch (const std::exception &) {
+    }
+    co_return MediaRecord{MediaFileInfo::fromFileName(path), QImage()};
+}
+
+void FileListScreen::_toggleFileSelection(const QString &path)
+{
+    m_model->toggleSelection(path);
+    announceSelection();
+}
+
+void FileListScreen::_deleteSelectedFiles()
+{
+    QStringList deleted;
+    QStringList kept;
+    for (const QString &path : m_model->selection()) {
+        QFile file(path);
+        if (file.remove() || !entryExists(path)) {
+            deleted << path;
+            m_model->removeRecord(path);
+        } else {
+            kept << path;
+            consoleLine(QStringLiteral("Error deleting file: ") + QDir::toNativeSeparators(path) + QStringLiteral(": ")
+                        + file.errorString());
+        }
+    }
+    m_model->removeFiles(deleted);
+    m_model->setSelection(kept);
+    announceSelection();
+    if (!kept.isEmpty()) {
+        QStringList names;
+        for (const QString &path : std::as_const(kept))
+            names << QFileInfo(path).fileName();
+        showMessage(this, QStringLiteral("Could not delete ") + names.join(QStringLiteral(", ")));
+    }
+}
+
+void FileListScreen::onRowTapped(int row)
+{
+    const QString path = m_model->pathAt(row);
+    if (path.isEmpty())
+        return;
+    if (m_model->selection().isEmpty())
+        openFile(path);
+    else
+        _toggleFileSelection(path);
+}
+
+void FileListScreen::onRowLongPressed(int row)
+{
+    const QString path = m_model->pathAt(row);
+    if (!path.isEmpty())
+        _toggleFileSelection(path);
+}
+
+void FileListScreen::onButtonClicked(int row, int id)
+{
+    const QString path = m_model->pathAt(row);
+    if (path.isEmpty())
+        return;
+    if (id == PlayButton)
+        openFile(path);
+    else if (id == MarkButton)
+        _toggleFileSelection(path);
+}
+
+void FileListScreen::announceSelection()
+{
+    selectionShown();
+    Q_EMIT selectionChanged();
+}

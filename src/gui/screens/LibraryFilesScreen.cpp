@@ -1,0 +1,173 @@
+#include "LibraryFilesScreen.h"
+
+#include "MediaScanner.h"
+#include "widgets/Card.h"
+#include "widgets/Icons.h"
+#include "widgets/MediaRowView.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor enabledIcon(Qt::black);
+const QColor disabledIcon(0xBD, 0xBD, 0xBD);
+
+} // namespace
+
+LibraryFilesScreen::LibraryFilesScreen(const QStringList &extensions, const QString &placeholderAsset,
+                                       QWidget *parent)
+    : FileListScreen(
+        Setup{
+            .folder = MediaScanner::downloadFolder(),
+            .folderMustExist = true,
+            .extensions = extensions,
+            .records = RecordSource::FileName,
+            .placeholderAsset = placeholderAsset,
+            .placeholderFollowsMark = true,
+            .withPlayButton = true,
+        },
+        parent)
+{
+    m_card = new Card(12);
+    m_card->setObjectName(QStringLiteral("filesCard"));
+    m_card->setStyleSheet(QStringLiteral(
+        "QTableView { border: none; background: transparent; }"
+        "QHeaderView { background: transparent; }"
+        "QHeaderView::section { background: white; border: none; border-bottom: 1px solid #E2E8F0; "
+        "padding: 10px 16px; font-weight: bold; font-size: 14px; color: #2D3748; }"));
+
+    MediaRowView *view = rowView();
+    view->setObjectName(QStringLiteral("filesTable"));
+    view->setAccessibleName(QStringLiteral("Files"));
+    auto *cardLayout = new QVBoxLayout(m_card);
+    cardLayout->setContentsMargins(12, 6, 12, 12);
+    cardLayout->addWidget(view);
+
+    // The whole screen scrolls when the window is too small for it.
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("filesContent"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 12, 0, 8);
+    column->setSpacing(12);
+    column->addWidget(_buildSecondBar());
+    column->addWidget(m_card);
+    column->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QWidget#filesContent { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    scroll->setFocusPolicy(Qt::NoFocus);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+
+    setTabOrder(m_search, view);
+    setTabOrder(view, m_delete);
+    followWindow();
+    _loadFiles();
+}
+
+QWidget *LibraryFilesScreen::_buildSecondBar()
+{
+    auto *bar = new QWidget;
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+
+    // A search field without a function yet: typing leaves the rows as they are.
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("searchField"));
+    m_search->setPlaceholderText(QStringLiteral("Type here..."));
+    m_search->setAccessibleName(QStringLiteral("Search"));
+    m_search->setFixedHeight(35);
+    m_search->addAction(Icons::tintedIcon(QStringLiteral("assets/icons/search.svg"), QColor(0x9E, 0x9E, 0x9E),
+                                          QSize(18, 18)),
+                        QLineEdit::LeadingPosition);
+    for (QToolButton *icon : m_search->findChildren<QToolButton *>())
+        icon->setAccessibleName(QStringLiteral("Search"));
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid #E2E8F0; "
+                                           "border-radius: 8px; padding: 0 8px; font-size: 13px; }"
+                                           "QLineEdit:focus { border-color: #BB4F28; }"));
+    row->addWidget(m_search);
+    row->addStretch(1);
+
+    m_delete = new QToolButton;
+    m_delete->setObjectName(QStringLiteral("deleteSelected"));
+    QIcon bin;
+    bin.addPixmap(Icons::tinted(QStringLiteral("assets/icons/delete.svg"), enabledIcon, QSize(22, 22), 2.0),
+                  QIcon::Normal);
+    bin.addPixmap(Icons::tinted(QStringLiteral("assets/icons/delete.svg"), disabledIcon, QSize(22, 22), 2.0),
+                  QIcon::Disabled);
+    m_delete->setIcon(bin);
+    m_delete->setIconSize(QSize(22, 22));
+    m_delete->setAccessibleName(QStringLiteral("Delete selected files"));
+    m_delete->setToolTip(QStringLiteral("Delete selected files"));
+    m_delete->setAutoRaise(true);
+    m_delete->setFocusPolicy(Qt::StrongFocus);
+    m_delete->setEnabled(false);
+    connect(m_delete, &QToolButton::clicked, this, [this] {
+        if (!selection().isEmpty())
+            _deleteSelectedFiles();
+    });
+    row->addWidget(m_delete);
+    return bar;
+}
+
+void LibraryFilesScreen::selectionShown()
+{
+    if (m_delete)
+        m_delete->setEnabled(!selection().isEmpty());
+}
+
+void LibraryFilesScreen::resizeEvent(QResizeEvent *event)
+{
+    FileListScreen::resizeEvent(event);
+    fitToWindow();
+}
+
+void LibraryFilesScreen::changeEvent(QEvent *event)
+{
+    FileListScreen::changeEvent(event);
+    if (event->type() == QEvent::ParentChange)
+        followWindow();
+}
+
+bool LibraryFilesScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Resize)
+        fitToWindow();
+    return FileListScreen::eventFilter(watched, event);
+}
+
+void LibraryFilesScreen::followWindow()
+{
+    QWidget *top = window();
+    if (top == m_window)
+        return;
+    if (m_window && m_window != this)
+        m_window->removeEventFilter(this);
+    m_window = top;
+    if (m_window != this)
+        m_window->installEventFilter(this);
+    fitToWindow();
+}
+
+// The search field takes 30 percent of the window's width, the card 70 percent of its height.
+void LibraryFilesScreen::fitToWindow()
+{
+    const QWidget *top = window();
+    if (!m_search || !m_card)
+        return;
+    m_search->setFixedWidth(qMax(160, int(top->width() * 0.3)));
+    m_card->setFixedHeight(qMax(240, int(top->height() * 0.7)));
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "FileListScreen.h"
+
+class QLineEdit;
+class QToolButton;
+
+// The design shared by the all, audio and video screens: the files lying directly in the download
+// folder, under a bar with a search field and the delete button of the marked files, in a card
+// with the column titles "Files", "Duration" and "Action".
+class LibraryFilesScreen : public FileListScreen
+{
+    Q_OBJECT
+
+public:
+    QLineEdit *searchField() const { return m_search; }
+    QToolButton *deleteButton() const { return m_delete; }
+
+protected:
+    // `extensions` empty: every file. `placeholderAsset`: the icon of a row's file.
+    LibraryFilesScreen(const QStringList &extensions, const QString &placeholderAsset, QWidget *parent = nullptr);
+
+    QWidget *_buildSecondBar();
+    void selectionShown() override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void followWindow();
+    void fitToWindow();
+
+    QLineEdit *m_search = nullptr;
+    QToolButton *m_delete = nullptr;
+    QWidget *m_card = nullptr;
+    QWidget *m_window = nullptr;
+};

@@ -1,0 +1,303 @@
+#include "PlaylistFoldersScreen.h"
+
+#include "Console.h"
+#include "MediaScanner.h"
+#include "Navigator.h"
+#include "UpdateManager.h"
+#include "utils.h"
+#include "widgets/Card.h"
+#include "widgets/Icons.h"
+#include "widgets/MediaRowView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QShortcut>
+#include <QStandardItemModel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor folderBlue(0x21, 0x96, 0xF3);
+const QColor binRed(0xF4, 0x43, 0x36);
+const QString binAsset = QStringLiteral("assets/icons/delete.svg");
+
+QString folderName(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+// The navigator a page is pushed to: the application's, or else the one the screen is shown in.
+Navigator *navigatorFor(QWidget *screen)
+{
+    if (Navigator *navigator = UpdateManager::navigatorKey().currentState())
+        return navigator;
+    for (QWidget *widget = screen; widget; widget = widget->parentWidget()) {
+        if (auto *navigator = qobject_cast<Navigator *>(widget))
+            return navigator;
+    }
+    return nullptr;
+}
+
+QLabel *titleLabel(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(QStringLiteral("title"));
+    label->setAccessibleName(text);
+    label->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; color: #2D3748;"));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// PlaylistFoldersScreen
+
+PlaylistFoldersScreen::PlaylistFoldersScreen(QWidget *parent)
+    : QWidget(parent)
+    , m_model(new QStandardItemModel(this))
+    , m_view(new MediaRowView)
+{
+    setObjectName(QStringLiteral("PlaylistFoldersScreen"));
+
+    m_model->setColumnCount(2);
+    m_view->setObjectName(QStringLiteral("foldersList"));
+    m_view->setAccessibleName(QStringLiteral("Playlist folders"));
+    m_view->setAccessibleDescription(QStringLiteral("Enter opens the folder. Delete deletes it with its files."));
+    m_view->setModel(m_model);
+    m_view->horizontalHeader()->hide();
+    m_view->setRowButtons({{DeleteFolderButton, binAsset, binRed, QStringLiteral("Delete folder"), QString(),
+                            QKeySequence(Qt::Key_Delete)}},
+                          Qt::AlignRight);
+    m_view->setColumnParts({1, -(MediaRowView::buttonSide + 28)});
+    connect(m_view, &MediaRowView::rowTapped, this, [this](int row) {
+        if (row >= 0 && row < m_folders.size())
+            _openFolder(m_folders.at(row));
+    });
+    connect(m_view, &MediaRowView::buttonClicked, this, [this](int row, int) {
+        if (row >= 0 && row < m_folders.size())
+            _deleteFolder(m_folders.at(row));
+    });
+
+    auto *card = new Card(12);
+    card->setObjectName(QStringLiteral("foldersCard"));
+    card->setStyleSheet(QStringLiteral("QTableView { border: none; background: transparent; }"));
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(12, 8, 12, 8);
+    cardLayout->addWidget(m_view);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 16, 0, 8);
+    layout->setSpacing(12);
+    layout->addWidget(titleLabel(QStringLiteral("Playlist Folders")));
+    layout->addWidget(card, 1);
+
+    _loadFolders();
+}
+
+void PlaylistFoldersScreen::_loadFolders()
+{
+    const QString folder = MediaScanner::downloadFolder();
+    m_folders = QFileInfo(folder).isDir() ? MediaScanner::listFolders(folder) : QStringList();
+    redraw();
+}
+
+void PlaylistFoldersScreen::redraw()
+{
+    m_model->setRowCount(0);
+    m_model->setRowCount(int(m_folders.size()));
+    const QPixmap icon = Icons::tinted(QStringLiteral("assets/icons/library_folder.svg"), folderBlue, QSize(28, 28), 2.0);
+    for (int row = 0; row < m_folders.size(); ++row) {
+        auto *name = new QStandardItem(folderName(m_folders.at(row)));
+        name->setData(icon, Qt::DecorationRole);
+        name->setData(folderName(m_folders.at(row)), Qt::ToolTipRole);
+        name->setEditable(false);
+        auto *action = new QStandardItem;
+        action->setData(QStringLiteral("Delete folder"), Qt::AccessibleTextRole);
+        action->setEditable(false);
+        m_model->setItem(row, 0, name);
+        m_model->setItem(row, 1, action);
+    }
+}
+
+void PlaylistFoldersScreen::_openFolder(const QString &folder)
+{
+    Navigator *navigator = navigatorFor(this);
+    if (!navigator) {
+        consoleLine(QStringLiteral("Cannot open folder without a window: ") + QDir::toNativeSeparators(folder));
+        return;
+    }
+    auto *page = new PlaylistFilesScreen(folder);
+    // Back from the page, the keyboard is where it was: on the folder rows.
+    connect(page, &QObject::destroyed, m_view, [view = m_view] {
+        if (view->isVisible())
+            view->setFocus(Qt::OtherFocusReason);
+    });
+    navigator->push(page);
+}
+
+void PlaylistFoldersScreen::_deleteFolder(const QString &folder)
+{
+    // A linked folder loses its link, never the content it points at.
+    const QFileInfo info(folder);
+    const bool removed = info.isSymLink() ? QFile::remove(folder) : QDir(folder).removeRecursively();
+    const QFileInfo after(folder);
+    if (!removed && (after.exists() || after.isSymLink())) {
+        consoleLine(QStringLiteral("Error deleting folder: ") + QDir::toNativeSeparators(folder));
+        showMessage(this, QStringLiteral("Could not delete ") + folderName(folder));
+        return;
+    }
+    const int row = int(m_folders.indexOf(folder));
+    if (row >= 0) {
+        m_folders.removeAt(row);
+        m_model->removeRow(row);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// PlaylistFilesScreen
+
+PlaylistFilesScreen::PlaylistFilesScreen(const QString &folder, QWidget *parent)
+    : FileListScreen(
+        Setup{
+            .folder = folder,
+            .folderMustExist = false,
+            .extensions = MediaScanner::videoExtensions(),
+            .records = RecordSource::Tags,
+            .placeholderAsset = QStringLiteral("assets/icons/video.svg"),
+            .placeholderFollowsMark = false,
+            .withPlayButton = false,
+            .pictureBox = QSize(80, 45),
+            .placeholderSize = QSize(30, 30),
+            .rowHeight = 64,
+        },
+        parent)
+    , m_folder(folder)
+{
+    setObjectName(QStringLiteral("PlaylistFilesScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#PlaylistFilesScreen { background: white; }"
+                                 "QWidget#titleBar { background: white; border-bottom: 1px solid #E2E8F0; }"
+                                 "QTableView { border: none; background: white; }"));
+
+    auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("titleBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedHeight(56);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(8, 0, 16, 0);
+    barLayout->setSpacing(8);
+    m_back = new QToolButton;
+    m_back->setObjectName(QStringLiteral("back"));
+    m_back->setIcon(Icons::tintedIcon(QStringLiteral("assets/icons/library_back.svg"), QColor(0x2D, 0x37, 0x48),
+                                      QSize(22, 22)));
+    m_back->setIconSize(QSize(22, 22));
+    m_back->setAutoRaise(true);
+    m_back->setAccessibleName(QStringLiteral("Back"));
+    m_back->setToolTip(QStringLiteral("Back"));
+    m_back->setFocusPolicy(Qt::StrongFocus);
+    m_back->setFixedSize(40, 40);
+    m_back->setCursor(Qt::PointingHandCursor);
+    m_back->setStyleSheet(QStringLiteral("QToolButton#back { border: none; border-radius: 20px; background: transparent; }"
+                                         "QToolButton#back:hover { background: #EDF2F7; }"
+                                         "QToolButton#back:pressed { background: #E2E8F0; }"
+                                         "QToolButton#back:focus { border: 2px solid #BB4F28; }"));
+    connect(m_back, &QToolButton::clicked, this, &PlaylistFilesScreen::goBack);
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Back)}) {
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &PlaylistFilesScreen::goBack);
+    }
+    auto *title = titleLabel(QFileInfo(folder).fileName());
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #2D3748;"));
+    barLayout->addWidget(m_back);
+    barLayout->addWidget(title, 1);
+
+    MediaRowView *view = rowView();
+    view->setObjectName(QStringLiteral("playlistFiles"));
+    view->setAccessibleName(QStringLiteral("Videos of ") + QFileInfo(folder).fileName());
+    view->setAccessibleDescription(
+        QStringLiteral("Enter opens the video, or marks it while videos are marked. Space or Delete marks it."));
+    view->horizontalHeader()->hide();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(view, 1);
+
+    // The floating delete button: red, round, in the lower right corner, only while files are marked.
+    m_delete = new QToolButton(this);
+    m_delete->setObjectName(QStringLiteral("deleteSelected"));
+    m_delete->setIcon(Icons::tintedIcon(binAsset, Qt::white, QSize(24, 24)));
+    m_delete->setIconSize(QSize(24, 24));
+    m_delete->setFixedSize(56, 56);
+    m_delete->setAccessibleName(QStringLiteral("Delete selected files"));
+    m_delete->setToolTip(QStringLiteral("Delete selected files"));
+    m_delete->setFocusPolicy(Qt::StrongFocus);
+    m_delete->setCursor(Qt::PointingHandCursor);
+    m_delete->setStyleSheet(QStringLiteral("QToolButton { background: #F44336; border: none; border-radius: 28px; }"
+                                           "QToolButton:hover { background: #E53935; }"
+                                           "QToolButton:pressed { background: #C62828; }"
+                                           "QToolButton:focus { border: 3px solid #2D3748; }"));
+    auto *shadow = new QGraphicsDropShadowEffect(m_delete);
+    shadow->setColor(QColor(0, 0, 0, 70));
+    shadow->setOffset(0, 3);
+    shadow->setBlurRadius(10);
+    m_delete->setGraphicsEffect(shadow);
+    m_delete->hide();
+    connect(m_delete, &QToolButton::clicked, this, [this] {
+        if (!selection().isEmpty())
+            _deleteSelectedFiles();
+    });
+
+    setTabOrder(m_back, view);
+    setTabOrder(view, m_delete);
+    // Opening the page puts the keyboard on its rows.
+    setFocusProxy(view);
+    _loadFiles();
+}
+
+void PlaylistFilesScreen::goBack()
+{
+    for (QWidget *widget = parentWidget(); widget; widget = widget->parentWidget()) {
+        if (auto *navigator = qobject_cast<Navigator *>(widget)) {
+            if (navigator->currentScreen() == this)
+                navigator->pop();
+            return;
+        }
+    }
+    close();
+}
+
+void PlaylistFilesScreen::selectionShown()
+{
+    if (!m_delete)
+        return;
+    const bool show = !selection().isEmpty();
+    if (!show && m_delete->hasFocus())
+        rowView()->setFocus(Qt::OtherFocusReason);
+    m_delete->setVisible(show);
+    if (show) {
+        placeDeleteButton();
+        m_delete->raise();
+    }
+}
+
+void PlaylistFilesScreen::resizeEvent(QResizeEvent *event)
+{
+    FileListScreen::resizeEvent(event);
+    placeDeleteButton();
+}
+
+void PlaylistFilesScreen::placeDeleteButton()
+{
+    if (m_delete)
+        m_delete->move(width() - m_delete->width() - 16, height() - m_delete->height() - 16);
+}

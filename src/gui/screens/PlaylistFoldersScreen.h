@@ -1,0 +1,69 @@
+#pragma once
+
+#include "FileListScreen.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class MediaRowView;
+class QStandardItemModel;
+class QToolButton;
+
+// The playlist folders: one row per sub-folder of the download folder (one per downloaded
+// playlist). A tap opens the folder's files as a page over the whole window; the row's red bin
+// deletes the folder with everything inside, at once.
+class PlaylistFoldersScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum ButtonId { DeleteFolderButton };
+
+    explicit PlaylistFoldersScreen(QWidget *parent = nullptr);
+
+    const QStringList &folders() const { return m_folders; }
+    MediaRowView *rowView() const { return m_view; }
+
+    void _loadFolders();
+    // Opens a PlaylistFilesScreen for the folder on top of the window, through the navigator.
+    void _openFolder(const QString &folder);
+    // Deletes the folder and everything in it. One that cannot be deleted stays listed, and a
+    // message names it.
+    void _deleteFolder(const QString &folder);
+
+private:
+    void redraw();
+
+    QStringList m_folders;
+    QStandardItemModel *m_model;
+    MediaRowView *m_view;
+};
+
+// One playlist folder's videos, as a page of its own over the whole window: a title bar with the
+// folder's name and a back control, one row per video with the picture, title and playing time
+// read from its tags, and a floating delete button while files are marked.
+class PlaylistFilesScreen : public FileListScreen
+{
+    Q_OBJECT
+
+public:
+    explicit PlaylistFilesScreen(const QString &folder, QWidget *parent = nullptr);
+
+    QString folder() const { return m_folder; }
+    QToolButton *backButton() const { return m_back; }
+    QToolButton *deleteButton() const { return m_delete; }
+
+    // Closes the page and returns to the one below it.
+    void goBack();
+
+protected:
+    void selectionShown() override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeDeleteButton();
+
+    QString m_folder;
+    QToolButton *m_back = nullptr;
+    QToolButton *m_delete = nullptr;
+};

@@ -1,0 +1,562 @@
+// The playlist folders screen and the playlist files page on the offscreen platform, over real
+// folders with videos made by ffmpeg: listing, opening and going back through the navigator,
+// deleting folders and files, and the titles, pictures and playing times read from the tags.
+
+#include "Console.h"
+#include "Media.h"
+#include "MediaScanner.h"
+#include "Navigator.h"
+#include "Preferences.h"
+#include "QuorApp.h"
+#include "TestMainGui.h"
+#include "UpdateManager.h"
+#include "screens/PlaylistFoldersScreen.h"
+#include "widgets/FileListModel.h"
+#include "widgets/MediaRowView.h"
+#include "widgets/MessageBar.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+#include <sys/fsuid.h>
+#include <unistd.h>
+
+using namespace testsupport;
+
+namespace {
+
+// Root may delete anything; with an ordinary user's file-system identity, for as long as this
+// lives, the folder permissions of a test apply to the test process too.
+class OrdinaryUserFiles
+{
+public:
+    OrdinaryUserFiles()
+        : m_switched(geteuid() == 0)
+    {
+        if (m_switched)
+            setfsuid(65534);
+    }
+    ~OrdinaryUserFiles()
+    {
+        if (m_switched)
+            setfsuid(0);
+    }
+    OrdinaryUserFiles(const OrdinaryUserFiles &) = delete;
+    OrdinaryUserFiles &operator=(const OrdinaryUserFiles &) = delete;
+
+private:
+    bool m_switched;
+};
+
+bool runFfmpeg(const QStringList &arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-loglevel", "error", "-y"} + arguments);
+    if (!ffmpeg.waitForFinished(180000) || ffmpeg.exitCode() != 0) {
+        qWarning().noquote() << ffmpeg.readAllStandardError();
+        return false;
+    }
+    return true;
+}
+
+// A long video made cheaply: one small frame per second.
+bool makeLongVideo(const QString &path, int seconds)
+{
+    return runFfmpeg({"-f", "lavfi", "-i", QStringLiteral("color=c=navy:size=32x32:rate=1:duration=%1").arg(seconds),
+                      "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path});
+}
+
+// A copy of `video` with `picture` embedded as its cover, as yt-dlp's --embed-thumbnail leaves it.
+bool attachCover(const QString &video, const QString &picture, const QString &out)
+{
+    return runFfmpeg({"-i", video, "-i", picture, "-map", "0", "-map", "1", "-c", "copy", "-disposition:v:1",
+                      "attached_pic", out});
+}
+
+QStringList column(const FileListScreen &screen, int column)
+{
+    const QAbstractItemModel *model = screen.rowView()->model();
+    QStringList texts;
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts << model->index(row, column).data().toString();
+    return texts;
+}
+
+QStringList rowNames(const MediaRowView *view)
+{
+    QStringList names;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        names << view->model()->index(row, 0).data().toString();
+    return names;
+}
+
+QPoint rowPoint(MediaRowView *view, int row)
+{
+    const QRect rect = view->rowRect(row);
+    return QPoint(rect.left() + 120, rect.center().y());
+}
+
+QString visibleMessage(QWidget *window)
+{
+    const MessageBar *bar = window->findChild<MessageBar *>();
+    return bar && bar->isVisible() ? bar->text() : QString();
+}
+
+} // namespace
+
+class TestPlaylistScreens : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void foldersScreenListsTheSubFolders();
+    void noSubFoldersShowsAnEmptyList_data();
+    void noSubFoldersShowsAnEmptyList();
+    void deletingAFolderRemovesEverythingInside();
+    void aLinkedFolderLosesOnlyItsLink();
+    void aFolderThatCannotBeDeletedStays();
+    void openingAFolderAndGoingBackKeepsTheFoldersList();
+    void pageShowsTitlesPicturesAndPlayingTimesFromTheTags();
+    void pageListsOnlyTheFoldersVideos_data();
+    void pageListsOnlyTheFoldersVideos();
+    void floatingDeleteButtonFollowsTheSelection();
+    void gesturesOnPlaylistRows();
+    void markingAndDeletingWhileTheTagsAreRead();
+    void aClosedPageDropsItsResults();
+
+private:
+    QString downloadFolder() const { return m_save->filePath(QStringLiteral("QUOR")); }
+    QString playlist(const QString &name) const { return QDir(downloadFolder()).filePath(name); }
+    void place(const QString &relative, const QString &sample);
+
+    QTemporaryDir m_samples;
+    std::unique_ptr<QTemporaryDir> m_save;
+    QStringList m_opened;
+};
+
+void TestPlaylistScreens::initTestCase()
+{
+    QuorApp::configureApplication(*qApp);
+    const QString cover = m_samples.filePath("cover.jpg");
+    QVERIFY(makeImage(cover, 320, 180));
+    QVERIFY(makeVideo(m_samples.filePath("lecture.mp4"), 125, {.title = QStringLiteral("Evening Lecture"),
+                                                               .withAudio = false, .width = 32, .height = 32}));
+    QVERIFY(attachCover(m_samples.filePath("lecture.mp4"), cover, m_samples.filePath("lecture_cover.mp4")));
+    QVERIFY(makeVideo(m_samples.filePath("blank.mkv"), 2, {.title = QStringLiteral(" "), .width = 64, .height = 48}));
+    QVERIFY(makeLongVideo(m_samples.filePath("long.mp4"), 3725));
+    QVERIFY(makeVideo(m_samples.filePath("short.webm"), 1, {.width = 64, .height = 48}));
+    QVERIFY(makeAudio(m_samples.filePath("song.mp3"), 1));
+    QFile text(m_samples.filePath("notes.txt"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("These are notes, not a video.\n");
+}
+
+void TestPlaylistScreens::init()
+{
+    m_save = std::make_unique<QTemporaryDir>();
+    QVERIFY(QFile::setPermissions(m_save->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                      | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                      | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                      | QFileDevice::ExeOther));
+    Preferences::instance().setText(QStringLiteral("downloadPath"), m_save->path());
+    m_opened.clear();
+    FileListScreen::setFileLauncher([this](const QString &path) { m_opened << path; });
+}
+
+void TestPlaylistScreens::cleanup()
+{
+    FileListScreen::setFileLauncher({});
+    QFile::setPermissions(downloadFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Reads still running for a closed page finish before the next test.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    m_save.reset();
+}
+
+void TestPlaylistScreens::place(const QString &relative, const QString &sample)
+{
+    const QString target = QDir(downloadFolder()).filePath(relative);
+    QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+    QVERIFY2(QFile::copy(m_samples.filePath(sample), target), qPrintable(target));
+}
+
+void TestPlaylistScreens::foldersScreenListsTheSubFolders()
+{
+    place("Road Trip/one.mp4", "short.webm");
+    place("Lectures/two.mp4", "short.webm");
+    QVERIFY(QDir().mkpath(playlist("Empty one")));
+    place("loose.mp4", "short.webm");
+    PlaylistFoldersScreen screen;
+    QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Playlist Folders"));
+    QStringList names = rowNames(screen.rowView());
+    QCOMPARE(names, [&] {
+        QStringList expected;
+        for (const QString &path : screen.folders())
+            expected << QFileInfo(path).fileName();
+        return expected;
+    }());
+    names.sort();
+    QCOMPARE(names, (QStringList{"Empty one", "Lectures", "Road Trip"}));
+    QCOMPARE(screen.folders(), MediaScanner::listFolders(downloadFolder()));
+}
+
+void TestPlaylistScreens::noSubFoldersShowsAnEmptyList_data()
+{
+    QTest::addColumn<bool>("folderExists");
+    QTest::newRow("no download folder") << false;
+    QTest::newRow("only files") << true;
+}
+
+void TestPlaylistScreens::noSubFoldersShowsAnEmptyList()
+{
+    QFETCH(bool, folderExists);
+    if (folderExists)
+        place("loose.mp4", "short.webm");
+    ConsoleCapture console;
+    PlaylistFoldersScreen screen;
+    screen.resize(800, 600);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QCOMPARE(screen.rowView()->model()->rowCount(), 0);
+    QVERIFY(screen.findChild<QLabel *>(QStringLiteral("title"))->isVisible());
+    QCOMPARE(visibleMessage(&screen), QString());
+    QVERIFY(console.lines(QStringLiteral("quor")).isEmpty());
+}
+
+void TestPlaylistScreens::deletingAFolderRemovesEverythingInside()
+{
+    place("Doomed/one.mp4", "short.webm");
+    place("Doomed/.hidden", "notes.txt");
+    place("Doomed/Inner/deeper/two.mp4", "short.webm");
+    place("Kept/three.mp4", "short.webm");
+    PlaylistFoldersScreen screen;
+    screen.resize(800, 600);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    const int row = int(screen.folders().indexOf(playlist("Doomed")));
+    QVERIFY(row >= 0);
+    const QList<QWidget *> windowsBefore = QApplication::topLevelWidgets();
+
+    MediaRowView *view = screen.rowView();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->buttonRect(row, 0).center());
+
+    QVERIFY(!QFileInfo::exists(playlist("Doomed")));
+    QVERIFY(QFileInfo::exists(playlist("Kept/three.mp4")));
+    QCOMPARE(screen.folders(), QStringList{playlist("Kept")});
+    QCOMPARE(rowNames(view), QStringList{"Kept"});
+    QCOMPARE(QApplication::topLevelWidgets(), windowsBefore); // no question was asked
+    QVERIFY(m_opened.isEmpty());
+}
+
+void TestPlaylistScreens::aLinkedFolderLosesOnlyItsLink()
+{
+    place("Real/one.mp4", "short.webm");
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile::copy(m_samples.filePath("short.webm"), elsewhere.filePath("keep.webm")));
+    QVERIFY(QFile::link(elsewhere.path(), playlist("Linked")));
+    PlaylistFoldersScreen screen;
+    QCOMPARE(screen.folders().size(), 2);
+    screen._deleteFolder(playlist("Linked"));
+    QVERIFY(!QFileInfo(playlist("Linked")).isSymLink());
+    QVERIFY(QFileInfo::exists(elsewhere.filePath("keep.webm")));
+    QCOMPARE(screen.folders(), QStringList{playlist("Real")});
+}
+
+void TestPlaylistScreens::aFolderThatCannotBeDeletedStays()
+{
+    place("Stuck/one.mp4", "short.webm");
+    place("Stuck/two.mp4", "short.webm");
+    QVERIFY(QFile::setPermissions(playlist("Stuck"), QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                         | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                                         | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    PlaylistFoldersScreen screen;
+    screen.resize(800, 600);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    ConsoleCapture console;
+    {
+        OrdinaryUserFiles asUser;
+        QTest::keyClick(screen.rowView(), Qt::Key_Delete); // the first row is the current one
+    }
+    QVERIFY(QFile::setPermissions(playlist("Stuck"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ExeOwner));
+    QVERIFY(QFileInfo::exists(playlist("Stuck/one.mp4")));
+    QCOMPARE(screen.folders(), QStringList{playlist("Stuck")});
+    QCOMPARE(visibleMessage(&screen), QStringLiteral("Could not delete Stuck"));
+    QVERIFY(console.contains(QStringLiteral("Error deleting folder: ")));
+}
+
+void TestPlaylistScreens::openingAFolderAndGoingBackKeepsTheFoldersList()
+{
+    place("Road Trip/one.webm", "short.webm");
+    place("Lectures/two.webm", "short.webm");
+    QWidget window;
+    window.resize(1000, 700);
+    auto *navigator = new Navigator;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(navigator);
+    UpdateManager::navigatorKey().install(navigator);
+    // The dashboard: a sidebar stand-in beside the folders screen.
+    auto *dashboard = new QWidget;
+    auto *row = new QHBoxLayout(dashboard);
+    row->addWidget(new QLabel(QStringLiteral("sidebar")));
+    auto *folders = new PlaylistFoldersScreen;
+    row->addWidget(folders, 1);
+    navigator->push(dashboard);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QStringList listed = folders->folders();
+    const int tapped = int(listed.indexOf(playlist("Lectures")));
+
+    MediaRowView *view = folders->rowView();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowPoint(view, tapped));
+    auto *page = qobject_cast<PlaylistFilesScreen *>(navigator->currentScreen());
+    QVERIFY(page);
+    QCOMPARE(page->folder(), playlist("Lectures"));
+    QCOMPARE(page->geometry(), navigator->rect()); // over the whole window, sidebar included
+    QVERIFY(!dashboard->isVisible());
+    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Lectures"));
+    QTRY_VERIFY(!page->isLoadingMetadata());
+    QCOMPARE(column(*page, FileListModel::FilesColumn), QStringList{"two"});
+
+    // A playlist that finishes meanwhile shows up at the next visit, not on return.
+    place("New One/three.webm", "short.webm");
+    QPointer<PlaylistFilesScreen> guard(page);
+    QTest::mouseClick(page->backButton(), Qt::LeftButton);
+    QCOMPARE(navigator->currentScreen(), dashboard);
+    QVERIFY(folders->isVisible());
+    QCOMPARE(folders->folders(), listed);
+    QCOMPARE(view->model()->rowCount(), listed.size());
+    QTRY_VERIFY(guard.isNull());
+    QTRY_COMPARE(QApplication::focusWidget(), view);
+
+    // The keyboard way: Enter opens the current folder, Escape returns.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Home);
+    QTest::keyClick(view, Qt::Key_Return);
+    page = qobject_cast<PlaylistFilesScreen *>(navigator->currentScreen());
+    QVERIFY(page);
+    QCOMPARE(page->folder(), listed.first());
+    QCOMPARE(QApplication::focusWidget(), page->rowView()); // the keyboard lands on the rows
+    page->backButton()->setFocus();
+    QTest::keyClick(page->backButton(), Qt::Key_Escape);
+    QCOMPARE(navigator->currentScreen(), dashboard);
+    QCOMPARE(folders->folders(), listed);
+    UpdateManager::navigatorKey().install(nullptr);
+}
+
+void TestPlaylistScreens::pageShowsTitlesPicturesAndPlayingTimesFromTheTags()
+{
+    place("Mix/Evening_Lecture_File.mp4", "lecture_cover.mp4");
+    place("Mix/Blank_Title.mkv", "blank.mkv");
+    place("Mix/Long_Video.mp4", "long.mp4");
+    place("Mix/Broken_File.mp4", "notes.txt");
+    place("Mix/Plain.webm", "short.webm");
+    PlaylistFilesScreen page(playlist("Mix"));
+    FileListModel *model = qobject_cast<FileListModel *>(page.rowView()->model());
+    QSignalSpy redraws(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy loaded(&page, &FileListScreen::metadataLoaded);
+    const int rows = 5;
+    QCOMPARE(page.files().size(), rows);
+
+    // The rows are there from the start, with their placeholders while the tags are read.
+    QVERIFY(page.isLoadingMetadata());
+    QCOMPARE(column(page, FileListModel::FilesColumn), QStringList(rows, QStringLiteral("Unknown")));
+    QCOMPARE(column(page, FileListModel::DurationColumn), QStringList(rows, QStringLiteral("--:--")));
+
+    // Records are read in list order; one that is in while the loop still runs is not shown yet.
+    QVERIFY(QTest::qWaitFor([&] { return page.record(page.files().first()).has_value() || !page.isLoadingMetadata(); },
+                            60000));
+    if (page.isLoadingMetadata()) {
+        QVERIFY(!page.record(page.files().last()));
+        QCOMPARE(column(page, FileListModel::FilesColumn), QStringList(rows, QStringLiteral("Unknown")));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 60000);
+    QCOMPARE(redraws.size(), 1); // one redraw, after the last file
+    QVERIFY(!page.isLoadingMetadata());
+
+    struct Expected
+    {
+        QString title;
+        QString duration;
+        bool picture;
+    };
+    const QHash<QString, Expected> expected{
+        {"Evening_Lecture_File.mp4", {"Evening Lecture", "2:05", true}},
+        {"Blank_Title.mkv", {"Blank Title", "0:02", false}},
+        {"Long_Video.mp4", {"Long Video", "62:05", false}},
+        {"Broken_File.mp4", {"Broken File", "--:--", false}},
+        {"Plain.webm", {"Plain", "0:01", false}},
+    };
+    for (int row = 0; row < rows; ++row) {
+        const QString path = page.files().at(row);
+        const Expected want = expected.value(QFileInfo(path).fileName());
+        QCOMPARE(model->index(row, FileListModel::FilesColumn).data().toString(), want.title);
+        QCOMPARE(model->index(row, FileListModel::DurationColumn).data().toString(), want.duration);
+        QCOMPARE(page.record(path)->picture.has_value(), want.picture);
+        QCOMPARE(!model->picture(path).isNull(), want.picture);
+        const QPixmap shown = model->index(row, 0).data(Qt::DecorationRole).value<QPixmap>();
+        if (want.picture) {
+            // The cover itself, scaled to the row's picture box.
+            QCOMPARE(shown.cacheKey(), model->picture(path).cacheKey());
+            QCOMPARE(shown.deviceIndependentSize().toSize(), QSize(80, 45));
+        } else {
+            QCOMPARE(shown.deviceIndependentSize().toSize(), QSize(30, 30)); // the grey video icon
+        }
+    }
+    // The placeholder stays grey on a marked row.
+    const int plainRow = int(page.files().indexOf(playlist("Mix/Plain.webm")));
+    const QPixmap before = model->index(plainRow, 0).data(Qt::DecorationRole).value<QPixmap>();
+    page._toggleFileSelection(page.files().at(plainRow));
+    QCOMPARE(model->index(plainRow, 0).data(Qt::DecorationRole).value<QPixmap>().cacheKey(), before.cacheKey());
+}
+
+void TestPlaylistScreens::pageListsOnlyTheFoldersVideos_data()
+{
+    QTest::addColumn<QStringList>("content");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("only audio") << QStringList{"a.mp3", "b.MP3"} << QStringList{};
+    QTest::newRow("videos beside audio, a sub-folder and a partial download")
+        << QStringList{"a.mp3", "Clip.MKV", "Inner/inner.mp4", "part.mp4.part", "movie.webm"}
+        << QStringList{"Clip.MKV", "movie.webm"};
+    QTest::newRow("folder gone") << QStringList{} << QStringList{};
+}
+
+void TestPlaylistScreens::pageListsOnlyTheFoldersVideos()
+{
+    QFETCH(QStringList, content);
+    QFETCH(QStringList, listed);
+    for (const QString &name : content)
+        place("List/" + name, name.endsWith("mp3", Qt::CaseInsensitive) ? "song.mp3" : "short.webm");
+    ConsoleCapture console;
+    PlaylistFilesScreen page(playlist("List"));
+    page.resize(800, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QStringList names;
+    for (const QString &path : page.files())
+        names << QFileInfo(path).fileName();
+    names.sort();
+    QCOMPARE(names, listed);
+    QTRY_VERIFY(!page.isLoadingMetadata());
+    QCOMPARE(visibleMessage(&page), QString());
+    QVERIFY(console.lines(QStringLiteral("quor")).isEmpty());
+}
+
+void TestPlaylistScreens::floatingDeleteButtonFollowsTheSelection()
+{
+    for (const char *name : {"a.webm", "b.webm", "c.webm", "d.webm"})
+        place(QStringLiteral("Trip/") + name, "short.webm");
+    PlaylistFilesScreen page(playlist("Trip"));
+    page.resize(800, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const QStringList files = page.files();
+    MediaRowView *view = page.rowView();
+    QToolButton *button = page.deleteButton();
+    auto bin = [&](int row) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->buttonRect(row, FileListScreen::MarkButton).center());
+    };
+
+    QVERIFY(!button->isVisible());
+    bin(1);
+    QVERIFY(button->isVisible());
+    // In the lower right corner, above the rows.
+    QCOMPARE(button->geometry().right(), page.width() - 16 - 1);
+    QCOMPARE(button->geometry().bottom(), page.height() - 16 - 1);
+    bin(3);
+    bin(1);
+    QVERIFY(button->isVisible());
+    bin(3);
+    QVERIFY(!button->isVisible());
+
+    bin(0);
+    bin(2);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!button->isVisible());
+    QCOMPARE(page.files(), (QStringList{files.at(1), files.at(3)}));
+    QVERIFY(!QFileInfo::exists(files.at(0)) && !QFileInfo::exists(files.at(2)));
+    QVERIFY(QFileInfo::exists(files.at(1)) && QFileInfo::exists(files.at(3)));
+}
+
+void TestPlaylistScreens::gesturesOnPlaylistRows()
+{
+    for (const char *name : {"a.webm", "b.webm", "c.webm"})
+        place(QStringLiteral("Trip/") + name, "short.webm");
+    PlaylistFilesScreen page(playlist("Trip"));
+    page.resize(800, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const QStringList files = page.files();
+    MediaRowView *view = page.rowView();
+    QVERIFY(view->buttonRect(0, FileListScreen::PlayButton).isEmpty()); // no play button here
+    QVERIFY(!view->horizontalHeader()->isVisible());
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowPoint(view, 2));
+    QCOMPARE(m_opened, QStringList{files.at(2)});
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, rowPoint(view, 0));
+    QTRY_COMPARE(page.selection(), QStringList{files.at(0)});
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, rowPoint(view, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowPoint(view, 1));
+    QCOMPARE(page.selection(), (QStringList{files.at(0), files.at(1)}));
+    QCOMPARE(m_opened, QStringList{files.at(2)});
+    QVERIFY(page.deleteButton()->isVisible());
+    // Every control of the page says what it does.
+    QCOMPARE(page.backButton()->accessibleName(), QStringLiteral("Back"));
+    QCOMPARE(page.deleteButton()->accessibleName(), QStringLiteral("Delete selected files"));
+    QCOMPARE(view->model()->index(0, 2).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Unmark"));
+    QCOMPARE(view->model()->index(2, 2).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Mark for deletion"));
+}
+
+void TestPlaylistScreens::markingAndDeletingWhileTheTagsAreRead()
+{
+    for (const char *name : {"a.mp4", "b.mkv", "c.mp4", "d.webm"})
+        place(QStringLiteral("Busy/") + name, QString(name).endsWith("mkv") ? "blank.mkv" : QString(name).endsWith("webm") ? "short.webm" : "lecture_cover.mp4");
+    PlaylistFilesScreen page(playlist("Busy"));
+    QSignalSpy loaded(&page, &FileListScreen::metadataLoaded);
+    const QStringList files = page.files();
+    QVERIFY(page.isLoadingMetadata());
+    // Before any record has arrived: mark the first and the third, and delete them.
+    page._toggleFileSelection(files.at(0));
+    page._toggleFileSelection(files.at(2));
+    page._deleteSelectedFiles();
+    QCOMPARE(page.files(), (QStringList{files.at(1), files.at(3)}));
+
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 60000);
+    QVERIFY(page.record(files.at(1)) && page.record(files.at(3)));
+    QVERIFY(!page.record(files.at(0)) && !page.record(files.at(2)));
+    QCOMPARE(column(page, FileListModel::FilesColumn).contains(QStringLiteral("Unknown")), false);
+}
+
+void TestPlaylistScreens::aClosedPageDropsItsResults()
+{
+    for (int i = 0; i < 6; ++i)
+        place(QStringLiteral("Gone/%1.mp4").arg(i), "lecture_cover.mp4");
+    auto *page = new PlaylistFilesScreen(playlist("Gone"));
+    QSignalSpy loaded(page, &FileListScreen::metadataLoaded);
+    QVERIFY(page->isLoadingMetadata());
+    delete page;
+    // The read in flight ends on its pool thread; its result reaches no screen.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(loaded.size(), 0);
+    QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+}
+
+QUOR_TEST_MAIN_GUI(TestPlaylistScreens)
+#include "test_playlistscreens.moc"
