@@ -373,12 +373,12 @@ FixtureResponse rangeResponse(const FixtureRequest &request, const QByteArray &c
     const QByteArray range = request.headers.value("range").trimmed();
     if (!range.startsWith("bytes=") || range.contains(','))
         return response;   // no range, or several ranges: the whole content
-    const QByteArray spec = range.mid(6).trimmed();
-    const qsizetype dash = spec.indexOf('-');
+    const QByteArray byteRange = range.mid(6).trimmed();
+    const qsizetype dash = byteRange.indexOf('-');
     if (dash < 0)
         return response;
-    const QByteArray first = spec.left(dash).trimmed();
-    const QByteArray last = spec.mid(dash + 1).trimmed();
+    const QByteArray first = byteRange.left(dash).trimmed();
+    const QByteArray last = byteRange.mid(dash + 1).trimmed();
     const qint64 size = content.size();
 
     qint64 start = 0;

@@ -3,6 +3,7 @@
 #include "MediaScanner.h"
 #include "widgets/Card.h"
 #include "widgets/Icons.h"
+#include "widgets/SearchField.h"
 #include "widgets/MediaRowView.h"
 
 #include <QEvent>
@@ -84,20 +85,7 @@ QWidget *LibraryFilesScreen::_buildSecondBar()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
 
-    // A search field without a function yet: typing leaves the rows as they are.
-    m_search = new QLineEdit;
-    m_search->setObjectName(QStringLiteral("searchField"));
-    m_search->setPlaceholderText(QStringLiteral("Type here..."));
-    m_search->setAccessibleName(QStringLiteral("Search"));
-    m_search->setFixedHeight(35);
-    m_search->addAction(Icons::tintedIcon(QStringLiteral("assets/icons/search.svg"), QColor(0x9E, 0x9E, 0x9E),
-                                          QSize(18, 18)),
-                        QLineEdit::LeadingPosition);
-    for (QToolButton *icon : m_search->findChildren<QToolButton *>())
-        icon->setAccessibleName(QStringLiteral("Search"));
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid #E2E8F0; "
-                                           "border-radius: 8px; padding: 0 8px; font-size: 13px; }"
-                                           "QLineEdit:focus { border-color: #BB4F28; }"));
+    m_search = makeSearchField();
     row->addWidget(m_search);
     row->addStretch(1);
 
