@@ -24,7 +24,8 @@ DropdownButtonWithOverlay::DropdownButtonWithOverlay(QWidget *parent)
     : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // Reached with Tab; a click does not leave a focus frame behind.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, &DropdownButtonWithOverlay::_toggleDropdown);
 }

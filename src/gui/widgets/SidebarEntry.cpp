@@ -15,7 +15,8 @@ SidebarEntry::SidebarEntry(const QString &title, const QString &iconPath, QWidge
     setAccessibleName(title);
     setCheckable(false);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // Reached with Tab; a click does not leave a focus frame behind.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
