@@ -1,6 +1,7 @@
 // First-run provisioning of yt-dlp, ffmpeg and ffprobe against a loopback release API and build
 // host, ending with tools that really run.
 
+#include "Files.h"
 #include "FixtureServer.h"
 #include "Platform.h"
 #include "ReleaseHost.h"
@@ -35,18 +36,6 @@ struct Outcome
     std::optional<QString> error;
     Stages stages;
 };
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
 
 QStringList contents(const QString &folder)
 {

@@ -1,6 +1,7 @@
 // The self-update on the offscreen platform, with the fixture server as the update server: the
 // check, its four dialogs, the verified installer download and the hand-off to the launcher.
 
+#include "Files.h"
 #include "FixtureServer.h"
 #include "Navigator.h"
 #include "Platform.h"
@@ -45,18 +46,6 @@ QByteArray installerBytes()
     for (int i = 0; i < data.size(); ++i)
         data[i] = char((i * 13 + i / 4099) % 253);
     return data;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 // The update dialogs now open, by title.

@@ -1,5 +1,6 @@
 #include "ReleaseHost.h"
 
+#include "Files.h"
 #include "Platform.h"
 #include "TestArchive.h"
 
@@ -14,12 +15,6 @@
 namespace testsupport {
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 FixtureResponse ok(const QByteArray &body, const QByteArray &contentType)
 {
@@ -39,9 +34,9 @@ ReleaseHost::ReleaseHost(FixtureServer &server)
 
 bool ReleaseHost::prepare()
 {
-    m_ytDlp = readFile(QStringLiteral("/usr/bin/yt-dlp"));
-    const QByteArray ffmpeg = readFile(QStringLiteral("/usr/bin/ffmpeg"));
-    const QByteArray ffprobe = readFile(QStringLiteral("/usr/bin/ffprobe"));
+    m_ytDlp = readFile(QStringLiteral("/usr/bin/yt-dlp"), QByteArray());
+    const QByteArray ffmpeg = readFile(QStringLiteral("/usr/bin/ffmpeg"), QByteArray());
+    const QByteArray ffprobe = readFile(QStringLiteral("/usr/bin/ffprobe"), QByteArray());
     if (m_ytDlp.isEmpty() || ffmpeg.isEmpty() || ffprobe.isEmpty() || m_assetName.isEmpty()) {
         qWarning("ReleaseHost: the system's yt-dlp, ffmpeg or ffprobe is missing");
         return false;
@@ -57,7 +52,7 @@ bool ReleaseHost::prepare()
                                        ArchiveEntry::file(top + QStringLiteral("qt-faststart"), "other program")});
     if (!written)
         return false;
-    m_archive = readFile(path);
+    m_archive = readFile(path, QByteArray());
 
     m_server.setResponse(assetPath(), ok(m_ytDlp, "application/octet-stream"));
     setArchive(m_archive);

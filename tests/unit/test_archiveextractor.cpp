@@ -1,5 +1,6 @@
 // Taking ffmpeg and ffprobe out of zip and tar.xz archives written at test time with libarchive.
 
+#include "Files.h"
 #include "ArchiveExtractor.h"
 #include "Platform.h"
 #include "QuorError.h"
@@ -22,18 +23,6 @@ using Files = QMap<QString, QByteArray>;
 
 const QString Ffmpeg = Platform::toolFileName(Platform::Tool::Ffmpeg);
 const QString Ffprobe = Platform::toolFileName(Platform::Tool::Ffprobe);
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
 
 // Every file, link and folder under `root`, as paths relative to it.
 QStringList everythingUnder(const QString &root)

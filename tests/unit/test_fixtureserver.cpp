@@ -2,6 +2,7 @@
 // (checked against the real yt-dlp and ffprobe), the environment isolation and the
 // console capture.
 
+#include "Files.h"
 #include "FixtureServer.h"
 #include "Media.h"
 #include "TestEnvironment.h"
@@ -39,18 +40,6 @@ QByteArray patternBytes(int size)
     for (int i = 0; i < size; ++i)
         data[i] = char((i * 7 + i / 251) % 256);
     return data;
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 struct ToolRun
@@ -551,7 +540,7 @@ void TestFixtureServer::ytDlpDownloadsVideoFromPage()
 
     const QString file = out + "/Downloaded Clip.mp4";
     QVERIFY2(QFileInfo::exists(file), qPrintable(filesIn(out, "*").join(", ")));
-    QVERIFY(readFile(file) == readFile(m_clipPath));
+    QVERIFY(readFile(file, QByteArray()) == readFile(m_clipPath, QByteArray()));
     QVERIFY(qAbs(probeDuration(file) - 3.0) < 0.2);
     QCOMPARE(probeStreams(file), QStringList({"video", "audio"}));
 }
@@ -559,7 +548,7 @@ void TestFixtureServer::ytDlpDownloadsVideoFromPage()
 void TestFixtureServer::ytDlpResumesAfterDroppedConnection()
 {
     // The first full GET breaks off half-way; yt-dlp retries with a Range for the rest.
-    const QByteArray clip = readFile(m_clipPath);
+    const QByteArray clip = readFile(m_clipPath, QByteArray());
     QVERIFY(clip.size() > 10000);
     const qint64 half = clip.size() / 2;
     m_server->setHandler([clip, half](const FixtureRequest &request) {
@@ -578,7 +567,7 @@ void TestFixtureServer::ytDlpResumesAfterDroppedConnection()
 
     const QStringList files = filesIn(out, "*.mp4");
     QCOMPARE(files.size(), 1);
-    QVERIFY(readFile(out + u'/' + files.first()) == clip);
+    QVERIFY(readFile(out + u'/' + files.first(), QByteArray()) == clip);
 
     bool resumed = false;
     for (const FixtureRequest &request : m_server->requests())
@@ -591,7 +580,7 @@ void TestFixtureServer::ytDlpContinuesKilledDownload()
     // What a pause does: stop yt-dlp mid-download, later run it again with --continue.
     const QString bigClip = m_dir.filePath("big.mp4");
     QVERIFY(makeVideo(bigClip, 4, {.width = 640, .height = 480}));
-    const QByteArray clip = readFile(bigClip);
+    const QByteArray clip = readFile(bigClip, QByteArray());
     QVERIFY(clip.size() > 100000);
     m_server->serveFile("/media/big.mp4", bigClip, "video/mp4", 32 * 1024);
 
@@ -611,7 +600,7 @@ void TestFixtureServer::ytDlpContinuesKilledDownload()
     m_server->clearRequests();
     const ToolRun second = runBlocking(m_tools + "/yt-dlp", arguments);
     QVERIFY2(second.finished && second.exitCode == 0, second.err.constData());
-    QVERIFY(readFile(out + "/big.mp4") == clip);
+    QVERIFY(readFile(out + "/big.mp4", QByteArray()) == clip);
     QVERIFY(!QFileInfo::exists(part));
 
     bool continued = false;

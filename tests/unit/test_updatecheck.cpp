@@ -1,6 +1,7 @@
 // The self-update's logic without a window: build numbers, the version file over real HTTP on
 // loopback, the quiet period after "Later", the installer's name and its download with progress.
 
+#include "Files.h"
 #include "FixtureServer.h"
 #include "InstallerDownload.h"
 #include "Preferences.h"
@@ -36,12 +37,6 @@ QByteArray installerBytes()
     for (int i = 0; i < data.size(); ++i)
         data[i] = char((i * 7 + i / 1013) % 251);
     return data;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 } // namespace

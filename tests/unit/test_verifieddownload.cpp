@@ -1,5 +1,6 @@
 // Downloads that land only once their SHA-256 matches, over real HTTP on loopback.
 
+#include "Files.h"
 #include "FixtureServer.h"
 #include "HttpTransfer.h"
 #include "SilentServer.h"
@@ -32,12 +33,6 @@ QByteArray body()
 QString sha256Of(const QByteArray &data)
 {
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 } // namespace
