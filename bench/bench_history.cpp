@@ -1,8 +1,8 @@
 // Save and load of a 10,000-entry download history through the preferences store.
 
-#include "DownloadHistory.h"
-#include "DownloadManager.h"
-#include "HistoryStore.h"
+#include "download/DownloadHistory.h"
+#include "download/DownloadManager.h"
+#include "download/HistoryStore.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

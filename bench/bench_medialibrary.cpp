@@ -1,8 +1,8 @@
 // The media library's speed: listing a download folder of 10,000 files, and reading the tags of
 // 200 playlist videos (title, duration and an embedded 1280x720 cover each, as yt-dlp leaves them).
 
-#include "MediaScanner.h"
-#include "Preferences.h"
+#include "library/MediaScanner.h"
+#include "base/Preferences.h"
 #include "screens/AllFilesScreen.h"
 #include "screens/PlaylistFoldersScreen.h"
 #include "screens/VideoFilesScreen.h"

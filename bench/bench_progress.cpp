@@ -1,10 +1,10 @@
 // Cost of one progress report with 5,000 downloads listed: the engine takes in a line of yt-dlp
 // output, updates the entry and announces it; the list model turns it into a one-row change.
 
-#include "DownloadHistory.h"
-#include "DownloadListModel.h"
-#include "DownloadManager.h"
-#include "HistoryStore.h"
+#include "download/DownloadHistory.h"
+#include "download/DownloadListModel.h"
+#include "download/DownloadManager.h"
+#include "download/HistoryStore.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

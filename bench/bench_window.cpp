@@ -2,11 +2,11 @@
 // the longest stall of the event loop while the list scrolls, and the processor time the
 // window uses while it only shows progress. Run on the offscreen platform (real raster painting).
 
-#include "DownloadHistory.h"
-#include "DownloadListModel.h"
-#include "DownloadManager.h"
-#include "HistoryStore.h"
-#include "QuorApp.h"
+#include "download/DownloadHistory.h"
+#include "download/DownloadListModel.h"
+#include "download/DownloadManager.h"
+#include "download/HistoryStore.h"
+#include "app/QuorApp.h"
 #include "screens/RecentDownloadScreen.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 // Pause, stop, resume and delete of real yt-dlp downloads from a slow video site on loopback.
 
-#include "DownloadManager.h"
+#include "download/DownloadManager.h"
 #include "FixtureServer.h"
 #include "DownloadSandbox.h"
-#include "HistoryStore.h"
+#include "download/HistoryStore.h"
 #include "Media.h"
-#include "Preferences.h"
+#include "base/Preferences.h"
 #include "Processes.h"
 #include "StatusLog.h"
 #include "TestEnvironment.h"

@@ -1,10 +1,10 @@
 // The download engine against real yt-dlp and ffmpeg, fetching from a video site on loopback.
 
-#include "DownloadManager.h"
+#include "download/DownloadManager.h"
 #include "FixtureServer.h"
 #include "Media.h"
 #include "DownloadSandbox.h"
-#include "Preferences.h"
+#include "base/Preferences.h"
 #include "StatusLog.h"
 #include "TestEnvironment.h"
 #include "VideoSite.h"

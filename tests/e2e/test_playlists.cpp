@@ -1,10 +1,10 @@
 // Playlists: listed by the playlist service (or by yt-dlp without a service key), queued one row
 // per video, downloaded into one folder named after the playlist.
 
-#include "DownloadManager.h"
+#include "download/DownloadManager.h"
 #include "DownloadSandbox.h"
 #include "FixtureServer.h"
-#include "Preferences.h"
+#include "base/Preferences.h"
 #include "TestEnvironment.h"
 #include "VideoSite.h"
 

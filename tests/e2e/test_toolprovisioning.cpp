@@ -3,12 +3,12 @@
 
 #include "Files.h"
 #include "FixtureServer.h"
-#include "Platform.h"
+#include "base/Platform.h"
 #include "ReleaseHost.h"
 #include "SilentServer.h"
 #include "TaskRun.h"
 #include "TestEnvironment.h"
-#include "ToolProvisioner.h"
+#include "tools/ToolProvisioner.h"
 
 #include <QDir>
 #include <QFile>

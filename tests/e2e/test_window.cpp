@@ -1,12 +1,12 @@
 // End to end through the window: an address on the clipboard, "Paste Link", and the download
 // running to "Completed" in the recent downloads page, with real yt-dlp and ffmpeg.
 
-#include "DownloadListModel.h"
-#include "DownloadManager.h"
+#include "download/DownloadListModel.h"
+#include "download/DownloadManager.h"
 #include "FixtureServer.h"
-#include "Platform.h"
-#include "Preferences.h"
-#include "QuorApp.h"
+#include "base/Platform.h"
+#include "base/Preferences.h"
+#include "app/QuorApp.h"
 #include "TestMainGui.h"
 #include "VideoSite.h"
 #include "screens/DashboardScreen.h"

@@ -1,12 +1,12 @@
 // The main window on the offscreen platform: sidebar and screens, the download bar's selectors
 // and preference keys, the paste action, the recent downloads page and its selection.
 
-#include "DownloadHistory.h"
-#include "DownloadListModel.h"
-#include "DownloadManager.h"
-#include "HistoryStore.h"
-#include "Preferences.h"
-#include "QuorApp.h"
+#include "download/DownloadHistory.h"
+#include "download/DownloadListModel.h"
+#include "download/DownloadManager.h"
+#include "download/HistoryStore.h"
+#include "base/Preferences.h"
+#include "app/QuorApp.h"
 #include "TestMainGui.h"
 #include "screens/DashboardScreen.h"
 #include "screens/PlaylistFoldersScreen.h"

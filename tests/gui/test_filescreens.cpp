@@ -1,11 +1,11 @@
 // The all, audio and video screens on the offscreen platform, over a real download folder with
 // media made by ffmpeg: what they list, the gestures on their rows, the keyboard, and deletion.
 
-#include "Console.h"
+#include "base/Console.h"
 #include "Media.h"
-#include "MediaScanner.h"
-#include "Preferences.h"
-#include "QuorApp.h"
+#include "library/MediaScanner.h"
+#include "base/Preferences.h"
+#include "app/QuorApp.h"
 #include "TestMainGui.h"
 #include "screens/AllFilesScreen.h"
 #include "screens/AudioFilesScreen.h"

@@ -1,13 +1,13 @@
 // The application frame and its start-up screen on the offscreen platform.
 
-#include "Navigator.h"
-#include "Platform.h"
-#include "QuorApp.h"
+#include "app/Navigator.h"
+#include "base/Platform.h"
+#include "app/QuorApp.h"
 #include "TestMainGui.h"
-#include "UpdateManager.h"
+#include "update/UpdateManager.h"
 #include "screens/DashboardScreen.h"
 #include "screens/LoaderScreen.h"
-#include "utils.h"
+#include "app/utils.h"
 #include "widgets/MessageBar.h"
 
 #include <QLabel>

@@ -2,14 +2,14 @@
 // folders with videos made by ffmpeg: listing, opening and going back through the navigator,
 // deleting folders and files, and the titles, pictures and playing times read from the tags.
 
-#include "Console.h"
+#include "base/Console.h"
 #include "Media.h"
-#include "MediaScanner.h"
-#include "Navigator.h"
-#include "Preferences.h"
-#include "QuorApp.h"
+#include "library/MediaScanner.h"
+#include "app/Navigator.h"
+#include "base/Preferences.h"
+#include "app/QuorApp.h"
 #include "TestMainGui.h"
-#include "UpdateManager.h"
+#include "update/UpdateManager.h"
 #include "screens/PlaylistFoldersScreen.h"
 #include "widgets/FileListModel.h"
 #include "widgets/MediaRowView.h"

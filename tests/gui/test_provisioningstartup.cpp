@@ -2,9 +2,9 @@
 // offscreen platform: from an empty support folder to the main window, or to a failure that stays.
 
 #include "FixtureServer.h"
-#include "Navigator.h"
-#include "Platform.h"
-#include "QuorApp.h"
+#include "app/Navigator.h"
+#include "base/Platform.h"
+#include "app/QuorApp.h"
 #include "ReleaseHost.h"
 #include "TestMainGui.h"
 #include "screens/DashboardScreen.h"

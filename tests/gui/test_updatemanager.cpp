@@ -3,16 +3,16 @@
 
 #include "Files.h"
 #include "FixtureServer.h"
-#include "Navigator.h"
-#include "Platform.h"
-#include "Preferences.h"
-#include "QuorApp.h"
-#include "QuorError.h"
+#include "app/Navigator.h"
+#include "base/Platform.h"
+#include "base/Preferences.h"
+#include "app/QuorApp.h"
+#include "base/QuorError.h"
 #include "TaskRun.h"
 #include "TestMainGui.h"
-#include "UpdateDialog.h"
-#include "UpdateManager.h"
-#include "UpdateProgressDialog.h"
+#include "update/UpdateDialog.h"
+#include "update/UpdateManager.h"
+#include "update/UpdateProgressDialog.h"
 
 #include <QCryptographicHash>
 #include <QDir>

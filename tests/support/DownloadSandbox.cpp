@@ -1,6 +1,6 @@
 #include "DownloadSandbox.h"
 
-#include "Preferences.h"
+#include "base/Preferences.h"
 #include "TestEnvironment.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DownloadManager.h"
+#include "download/DownloadManager.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

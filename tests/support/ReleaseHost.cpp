@@ -1,7 +1,7 @@
 #include "ReleaseHost.h"
 
 #include "Files.h"
-#include "Platform.h"
+#include "base/Platform.h"
 #include "TestArchive.h"
 
 #include <QCryptographicHash>

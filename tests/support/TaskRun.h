@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorError.h"
+#include "base/QuorError.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

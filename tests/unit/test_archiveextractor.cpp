@@ -1,9 +1,9 @@
 // Taking ffmpeg and ffprobe out of zip and tar.xz archives written at test time with libarchive.
 
 #include "Files.h"
-#include "ArchiveExtractor.h"
-#include "Platform.h"
-#include "QuorError.h"
+#include "tools/ArchiveExtractor.h"
+#include "base/Platform.h"
+#include "base/QuorError.h"
 #include "TestArchive.h"
 #include "TestEnvironment.h"
 

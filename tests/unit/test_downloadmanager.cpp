@@ -1,10 +1,10 @@
 // The engine's bookkeeping, without network: ids, the add paths, and the list model over it.
 
-#include "DownloadHistory.h"
-#include "DownloadListModel.h"
-#include "DownloadManager.h"
-#include "HistoryStore.h"
-#include "Preferences.h"
+#include "download/DownloadHistory.h"
+#include "download/DownloadListModel.h"
+#include "download/DownloadManager.h"
+#include "download/HistoryStore.h"
+#include "base/Preferences.h"
 #include "TestEnvironment.h"
 
 #include <QtTest>

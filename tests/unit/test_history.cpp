@@ -1,9 +1,9 @@
 // The download history store: what is saved, what comes back, and what a
 // damaged or interrupted store leaves.
 
-#include "DownloadHistory.h"
-#include "DownloadManager.h"
-#include "HistoryStore.h"
+#include "download/DownloadHistory.h"
+#include "download/DownloadManager.h"
+#include "download/HistoryStore.h"
 #include "TestEnvironment.h"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
 // The media metadata reader against real files made by ffmpeg.
 
 #include "Media.h"
-#include "MediaMetadata.h"
+#include "library/MediaMetadata.h"
 #include "TestEnvironment.h"
 
 #include <QDir>

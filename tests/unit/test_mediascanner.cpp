@@ -1,9 +1,9 @@
 // The media library's folder listings, titles and playing times.
 
-#include "DownloadPrefs.h"
-#include "MediaFileInfo.h"
-#include "MediaScanner.h"
-#include "Preferences.h"
+#include "download/DownloadPrefs.h"
+#include "library/MediaFileInfo.h"
+#include "library/MediaScanner.h"
+#include "base/Preferences.h"
 #include "TestEnvironment.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "DownloadManager.h"
-#include "LineBuffer.h"
-#include "Progress.h"
-#include "SafeFolderName.h"
+#include "download/DownloadManager.h"
+#include "base/LineBuffer.h"
+#include "download/Progress.h"
+#include "base/SafeFolderName.h"
 #include "TestEnvironment.h"
 
 #include <QtTest>

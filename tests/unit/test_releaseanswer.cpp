@@ -1,8 +1,8 @@
 // Reading the release lookup's answer and the digests published for downloads.
 
-#include "DigestText.h"
-#include "QuorError.h"
-#include "ReleaseAnswer.h"
+#include "net/DigestText.h"
+#include "base/QuorError.h"
+#include "tools/ReleaseAnswer.h"
 #include "TestEnvironment.h"
 
 #include <QtTest>

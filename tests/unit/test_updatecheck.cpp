@@ -3,11 +3,11 @@
 
 #include "Files.h"
 #include "FixtureServer.h"
-#include "InstallerDownload.h"
-#include "Preferences.h"
+#include "update/InstallerDownload.h"
+#include "base/Preferences.h"
 #include "TaskRun.h"
 #include "TestEnvironment.h"
-#include "UpdateCheck.h"
+#include "update/UpdateCheck.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -2,11 +2,11 @@
 
 #include "Files.h"
 #include "FixtureServer.h"
-#include "HttpTransfer.h"
+#include "net/HttpTransfer.h"
 #include "SilentServer.h"
 #include "TaskRun.h"
 #include "TestEnvironment.h"
-#include "VerifiedDownload.h"
+#include "net/VerifiedDownload.h"
 
 #include <QCryptographicHash>
 #include <QDir>

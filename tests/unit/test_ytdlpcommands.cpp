@@ -1,7 +1,7 @@
-#include "DownloadPrefs.h"
-#include "Preferences.h"
+#include "download/DownloadPrefs.h"
+#include "base/Preferences.h"
 #include "TestEnvironment.h"
-#include "YtDlpCommands.h"
+#include "download/YtDlpCommands.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "AudioFilesScreen.h"
 
-#include "MediaScanner.h"
+#include "library/MediaScanner.h"
 
 AudioFilesScreen::AudioFilesScreen(QWidget *parent)
     : LibraryFilesScreen(MediaScanner::audioExtensions(), QStringLiteral("assets/icons/audio.svg"), parent)

@@ -1,9 +1,9 @@
 #include "DashboardScreen.h"
 
-#include "Console.h"
-#include "DownloadManager.h"
-#include "QuorApp.h"
-#include "UpdateManager.h"
+#include "base/Console.h"
+#include "download/DownloadManager.h"
+#include "app/QuorApp.h"
+#include "update/UpdateManager.h"
 #include "screens/AllFilesScreen.h"
 #include "screens/AudioFilesScreen.h"
 #include "screens/PlaylistFoldersScreen.h"

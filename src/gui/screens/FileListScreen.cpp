@@ -1,10 +1,10 @@
 #include "FileListScreen.h"
 
-#include "BackgroundTask.h"
-#include "Console.h"
-#include "MediaMetadata.h"
-#include "MediaScanner.h"
-#include "utils.h"
+#include "base/BackgroundTask.h"
+#include "base/Console.h"
+#include "library/MediaMetadata.h"
+#include "library/MediaScanner.h"
+#include "app/utils.h"
 #include "widgets/FileListModel.h"
 #include "widgets/MediaRowView.h"
 

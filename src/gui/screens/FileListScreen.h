@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MediaFileInfo.h"
+#include "library/MediaFileInfo.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "LibraryFilesScreen.h"
 
-#include "MediaScanner.h"
+#include "library/MediaScanner.h"
 #include "widgets/Card.h"
 #include "widgets/Icons.h"
 #include "widgets/SearchField.h"

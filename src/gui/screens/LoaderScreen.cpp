@@ -1,11 +1,11 @@
 #include "LoaderScreen.h"
 
-#include "Navigator.h"
-#include "Platform.h"
-#include "QuorApp.h"
-#include "QuorError.h"
-#include "ToolProvisioner.h"
-#include "UpdateManager.h"
+#include "app/Navigator.h"
+#include "base/Platform.h"
+#include "app/QuorApp.h"
+#include "base/QuorError.h"
+#include "tools/ToolProvisioner.h"
+#include "update/UpdateManager.h"
 #include "screens/DashboardScreen.h"
 #include "widgets/Spinner.h"
 

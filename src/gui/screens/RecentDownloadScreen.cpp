@@ -1,7 +1,7 @@
 #include "RecentDownloadScreen.h"
 
-#include "DownloadListModel.h"
-#include "DownloadManager.h"
+#include "download/DownloadListModel.h"
+#include "download/DownloadManager.h"
 #include "widgets/Card.h"
 #include "widgets/DownloadRowDelegate.h"
 #include "widgets/Icons.h"

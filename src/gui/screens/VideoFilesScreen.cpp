@@ -1,6 +1,6 @@
 #include "VideoFilesScreen.h"
 
-#include "MediaScanner.h"
+#include "library/MediaScanner.h"
 
 VideoFilesScreen::VideoFilesScreen(QWidget *parent)
     : LibraryFilesScreen(MediaScanner::videoExtensions(), QStringLiteral("assets/icons/video.svg"), parent)

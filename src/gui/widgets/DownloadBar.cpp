@@ -1,9 +1,9 @@
 #include "DownloadBar.h"
 
-#include "Console.h"
-#include "Preferences.h"
-#include "QuorApp.h"
-#include "utils.h"
+#include "base/Console.h"
+#include "base/Preferences.h"
+#include "app/QuorApp.h"
+#include "app/utils.h"
 #include "widgets/DropdownButtonWithOverlay.h"
 #include "widgets/Icons.h"
 

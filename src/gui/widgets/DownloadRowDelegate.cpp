@@ -1,7 +1,7 @@
 #include "DownloadRowDelegate.h"
 
-#include "DownloadListModel.h"
-#include "QuorApp.h"
+#include "download/DownloadListModel.h"
+#include "app/QuorApp.h"
 #include "widgets/Icons.h"
 #include "widgets/ThumbnailCache.h"
 

@@ -1,6 +1,6 @@
 #include "MediaRowView.h"
 
-#include "QuorApp.h"
+#include "app/QuorApp.h"
 #include "widgets/Icons.h"
 
 #include <QApplication>

@@ -1,0 +1,162 @@
+#include "download/DownloadHistory.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+
+#include <array>
+
+namespace {
+
+const std::array<QLatin1String, 10> knownKeys = {
+    QLatin1String("id"),        QLatin1String("file"),          QLatin1String("duration"),
+    QLatin1String("quality"),   QLatin1String("status"),        QLatin1String("progress"),
+    QLatin1String("thumbnail"), QLatin1String("playlistTitle"), QLatin1String("videoId"),
+    QLatin1String("url")};
+
+const QLatin1String timestampKey("timestamp");
+
+void appendString(QString &out, const QString &text)
+{
+    out.append(QLatin1Char('"'));
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '"':
+            out.append(QLatin1String("\\\""));
+            break;
+        case '\\':
+            out.append(QLatin1String("\\\\"));
+            break;
+        case '\n':
+            out.append(QLatin1String("\\n"));
+            break;
+        case '\r':
+            out.append(QLatin1String("\\r"));
+            break;
+        case '\t':
+            out.append(QLatin1String("\\t"));
+            break;
+        case '\b':
+            out.append(QLatin1String("\\b"));
+            break;
+        case '\f':
+            out.append(QLatin1String("\\f"));
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                out.append(QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')));
+            else
+                out.append(c);
+        }
+    }
+    out.append(QLatin1Char('"'));
+}
+
+} // namespace
+
+namespace DownloadHistory {
+
+void appendJson(QString &out, const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        appendString(out, value.toString());
+        break;
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (number == static_cast<double>(static_cast<qint64>(number)) && qAbs(number) < 9.0e15)
+            out.append(QString::number(static_cast<qint64>(number)));
+        else
+            out.append(QString::number(number, 'g', QLocale::FloatingPointShortest));
+        break;
+    }
+    case QJsonValue::Bool:
+        out.append(value.toBool() ? QLatin1String("true") : QLatin1String("false"));
+        break;
+    case QJsonValue::Array:
+        out.append(QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)));
+        break;
+    case QJsonValue::Object:
+        out.append(QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact)));
+        break;
+    default:
+        out.append(QLatin1String("null"));
+    }
+}
+
+QString encode(const QList<DownloadEntry> &entries, std::optional<qint64> stamp)
+{
+    QString out;
+    out.reserve(entries.size() * 320 + 2);
+    out.append(QLatin1Char('['));
+    bool firstEntry = true;
+    for (const DownloadEntry &entry : entries) {
+        if (!firstEntry)
+            out.append(QLatin1Char(','));
+        firstEntry = false;
+        out.append(QLatin1Char('{'));
+        bool firstField = true;
+        for (const DownloadEntry::Field &field : entry.fields()) {
+            if (field.first == timestampKey)
+                continue;
+            if (!firstField)
+                out.append(QLatin1Char(','));
+            firstField = false;
+            appendString(out, field.first);
+            out.append(QLatin1Char(':'));
+            appendJson(out, field.second);
+        }
+        const QJsonValue timestamp = stamp ? QJsonValue(static_cast<double>(*stamp)) : entry.value(u"timestamp");
+        if (!timestamp.isUndefined()) {
+            if (!firstField)
+                out.append(QLatin1Char(','));
+            appendString(out, timestampKey);
+            out.append(QLatin1Char(':'));
+            appendJson(out, timestamp);
+        }
+        out.append(QLatin1Char('}'));
+    }
+    out.append(QLatin1Char(']'));
+    return out;
+}
+
+DownloadEntry entryFromJson(const QJsonObject &object)
+{
+    // Shared key texts: restoring thousands of entries allocates no key of its own.
+    static const std::array<QString, 10> keys = [] {
+        std::array<QString, 10> texts;
+        for (size_t i = 0; i < knownKeys.size(); ++i)
+            texts[i] = knownKeys[i];
+        return texts;
+    }();
+    static const QString timestamp = timestampKey;
+
+    // QJsonObject keeps its keys sorted by name: known keys are put in entry order, the others
+    // follow by name, "timestamp" last.
+    std::array<QJsonValue, 10> known;
+    known.fill(QJsonValue(QJsonValue::Undefined));
+    QList<DownloadEntry::Field> others;
+    QJsonValue stamp(QJsonValue::Undefined);
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const QString key = it.key();
+        const auto found = std::find(keys.begin(), keys.end(), key);
+        if (found != keys.end())
+            known[static_cast<size_t>(found - keys.begin())] = it.value();
+        else if (key == timestamp)
+            stamp = it.value();
+        else
+            others.append({key, it.value()});
+    }
+    DownloadEntry entry;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (!known[i].isUndefined())
+            entry.insert(keys[i], known[i]);
+    }
+    for (const DownloadEntry::Field &field : std::as_const(others))
+        entry.insert(field.first, field.second);
+    if (!stamp.isUndefined())
+        entry.insert(timestamp, stamp);
+    return entry;
+}
+
+} // namespace DownloadHistory

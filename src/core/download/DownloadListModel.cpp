@@ -1,0 +1,111 @@
+#include "download/DownloadListModel.h"
+
+#include "download/DownloadManager.h"
+
+DownloadListModel::DownloadListModel(DownloadManager *manager, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_manager(manager)
+    , m_count(static_cast<int>(manager->downloads().size()))
+{
+    connect(manager, &DownloadManager::entriesAppended, this, [this](int first, int count) {
+        // Appended entries are the newest: they go on top, last appended first.
+        Q_UNUSED(first);
+        beginInsertRows(QModelIndex(), 0, count - 1);
+        m_count += count;
+        endInsertRows();
+    });
+    connect(manager, &DownloadManager::entryChanged, this, [this](int entry) {
+        // After an entry is made only its status and progress change: one cell to repaint.
+        const QModelIndex status = index(rowOfEntry(entry), StatusColumn);
+        Q_EMIT dataChanged(status, status);
+    });
+    connect(manager, &DownloadManager::entryAboutToBeRemoved, this, [this](int entry) {
+        const int row = rowOfEntry(entry);
+        beginRemoveRows(QModelIndex(), row, row);
+    });
+    connect(manager, &DownloadManager::entryRemoved, this, [this](int) {
+        --m_count;
+        endRemoveRows();
+    });
+}
+
+int DownloadListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_count;
+}
+
+int DownloadListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant DownloadListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const QStringList titles = {QStringLiteral("Files"), QStringLiteral("Duration"), QStringLiteral("Quality"),
+                                       QStringLiteral("Status"), QStringLiteral("Action")};
+    if (orientation != Qt::Horizontal || section < 0 || section >= titles.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return titles.at(section);
+    if (role == Qt::TextAlignmentRole)
+        return section == FilesColumn ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter);
+    return {};
+}
+
+QVariant DownloadListModel::data(const QModelIndex &index, int role) const
+{
+    if (!m_manager || !index.isValid() || index.row() >= m_count)
+        return {};
+    const DownloadEntry &entry = m_manager->downloads().at(entryIndex(index.row()));
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        // Each column shows its role's text; a download in progress shows its rounded percentage.
+        static constexpr int columnRoles[ColumnCount] = {FileRole, DurationRole, QualityRole, StatusRole, 0};
+        if (index.column() == ActionColumn)
+            return QStringLiteral("More");
+        if (const std::optional<double> progress = entry.progress(); progress && index.column() == StatusColumn)
+            return QString::number(qRound(*progress)) + QLatin1Char('%');
+        role = columnRoles[index.column()];
+    }
+    switch (role) {
+    case FileRole:
+        return entry.text(u"file", QStringLiteral("Unknown"));
+    case IdRole:
+        return entry.id();
+    case DurationRole:
+        return entry.text(u"duration", QStringLiteral("--:--"));
+    case QualityRole:
+        return entry.text(u"quality", QStringLiteral("N/A"));
+    case StatusRole:
+        return entry.text(u"status", QStringLiteral("Pending"));
+    case ProgressRole: {
+        const std::optional<double> progress = entry.progress();
+        return progress ? QVariant(*progress) : QVariant();
+    }
+    case ThumbnailRole:
+        return entry.text(u"thumbnail");
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> DownloadListModel::roleNames() const
+{
+    return {{IdRole, "id"},           {FileRole, "file"},         {DurationRole, "duration"},
+            {QualityRole, "quality"}, {StatusRole, "status"},     {ProgressRole, "progress"},
+            {ThumbnailRole, "thumbnail"}};
+}
+
+int DownloadListModel::rowOf(const QString &id) const
+{
+    if (!m_manager)
+        return -1;
+    const int entry = m_manager->indexOf(id);
+    return entry < 0 || entry >= m_count ? -1 : rowOfEntry(entry);
+}
+
+QString DownloadListModel::idAt(int row) const
+{
+    if (!m_manager || row < 0 || row >= m_count)
+        return {};
+    return m_manager->downloads().at(entryIndex(row)).id();
+}

@@ -1,0 +1,145 @@
+#include "tools/ArchiveExtractor.h"
+
+#include "base/QuorError.h"
+#include "base/ReplaceFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+struct ReaderFree
+{
+    void operator()(archive *reader) const { archive_read_free(reader); }
+};
+using Reader = std::unique_ptr<archive, ReaderFree>;
+
+QString readerError(archive *reader)
+{
+    const char *text = archive_error_string(reader);
+    return text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown error");
+}
+
+QString entryName(archive_entry *entry)
+{
+    if (const char *utf8 = archive_entry_pathname_utf8(entry))
+        return QString::fromUtf8(utf8);
+    if (const char *raw = archive_entry_pathname(entry))
+        return QString::fromLocal8Bit(raw);
+    return QString();
+}
+
+// Windows-made zips may separate folders with "\", so both count.
+QString lastSegment(const QString &name)
+{
+    const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    return name.mid(cut + 1);
+}
+
+bool isPlainFile(archive_entry *entry)
+{
+    return archive_entry_filetype(entry) == AE_IFREG && archive_entry_hardlink(entry) == nullptr
+        && archive_entry_symlink(entry) == nullptr;
+}
+
+QString tooLarge(const QString &name, qint64 limit)
+{
+    return QStringLiteral("The archive entry %1 is larger than %2 MiB and was refused.")
+        .arg(name)
+        .arg(limit / (1024 * 1024));
+}
+
+Reader openReader(const QString &archivePath)
+{
+    Reader reader(archive_read_new());
+    if (!reader)
+        throw QuorError(QStringLiteral("Cannot read the archive %1: out of memory").arg(archivePath));
+    // Only what the ffmpeg builds come as; no filter that would start an outside program.
+    archive_read_support_format_zip(reader.get());
+    archive_read_support_format_tar(reader.get());
+    archive_read_support_filter_xz(reader.get());
+    constexpr size_t BlockSize = 64 * 1024;
+#if defined(Q_OS_WIN)
+    const QString native = QDir::toNativeSeparators(archivePath);
+    const int opened =
+        archive_read_open_filename_w(reader.get(), reinterpret_cast<const wchar_t *>(native.utf16()), BlockSize);
+#else
+    const int opened = archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), BlockSize);
+#endif
+    if (opened != ARCHIVE_OK)
+        throw QuorError(QStringLiteral("Cannot read the archive %1: %2").arg(archivePath, readerError(reader.get())));
+    return reader;
+}
+
+// Copies the current entry's content to `target` through a temporary file beside it.
+void writeEntry(archive *reader, const QString &archivePath, const QString &name, const QString &target, qint64 limit)
+{
+    QTemporaryFile part(QFileInfo(target).absolutePath() + QStringLiteral("/.") + QFileInfo(target).fileName()
+                        + QStringLiteral(".XXXXXX.part"));
+    if (!part.open())
+        throw QuorError(QStringLiteral("Cannot create file %1: %2").arg(target, part.errorString()));
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const la_ssize_t count = archive_read_data(reader, buffer.data(), size_t(buffer.size()));
+        if (count == 0)
+            break;
+        if (count < 0)
+            throw QuorError(QStringLiteral("Cannot read the archive %1: %2").arg(archivePath, readerError(reader)));
+        total += count;
+        if (total > limit)
+            throw QuorError(tooLarge(name, limit));
+        if (part.write(buffer.constData(), count) != count)
+            throw QuorError(QStringLiteral("Cannot write file %1: %2").arg(target, part.errorString()));
+    }
+    if (!part.flush())
+        throw QuorError(QStringLiteral("Cannot write file %1: %2").arg(target, part.errorString()));
+    part.close();
+    replaceFile(part.fileName(), target);
+    part.setAutoRemove(false);
+}
+
+} // namespace
+
+ArchiveExtractor::ArchiveExtractor(QStringList wantedNames, qint64 maxEntryBytes)
+    : m_wantedNames(std::move(wantedNames))
+    , m_maxEntryBytes(maxEntryBytes)
+{
+}
+
+QStringList ArchiveExtractor::extract(const QString &archivePath, const QString &targetFolder) const
+{
+    const Reader reader = openReader(archivePath);
+    if (!QDir().mkpath(targetFolder))
+        throw QuorError(QStringLiteral("Cannot create folder %1").arg(targetFolder));
+    const QString folder = QDir(targetFolder).absolutePath();
+
+    QStringList written;
+    archive_entry *entry = nullptr;
+    for (;;) {
+        const int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status < ARCHIVE_WARN)
+            throw QuorError(
+                QStringLiteral("Cannot read the archive %1: %2").arg(archivePath, readerError(reader.get())));
+        const QString name = entryName(entry);
+        const QString segment = lastSegment(name);
+        if (!m_wantedNames.contains(segment) || !isPlainFile(entry))
+            continue;   // the next header skips this entry's content
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > m_maxEntryBytes)
+            throw QuorError(tooLarge(name, m_maxEntryBytes));
+        writeEntry(reader.get(), archivePath, name, folder + QLatin1Char('/') + segment, m_maxEntryBytes);
+        if (!written.contains(segment))
+            written.append(segment);
+    }
+    return written;
+}

@@ -1,0 +1,66 @@
+#include "tools/ReleaseAnswer.h"
+
+#include "net/DigestText.h"
+#include "base/QuorError.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace {
+
+// The body as UTF-8, re-encoded from the content type's character set where it names another.
+QByteArray asUtf8(const QByteArray &body, const QByteArray &contentType)
+{
+    static const QRegularExpression charsetPattern(QStringLiteral(R"(charset\s*=\s*"?([^";\s]+))"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = charsetPattern.match(QString::fromLatin1(contentType));
+    if (!match.hasMatch())
+        return body;
+    const QByteArray charset = match.captured(1).toLatin1();
+    const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForName(charset.constData());
+    if (!encoding || *encoding == QStringConverter::Utf8)
+        return body;
+    QStringDecoder decoder(*encoding);
+    const QString text = decoder.decode(body);
+    return text.toUtf8();
+}
+
+} // namespace
+
+ReleaseAnswer ReleaseAnswer::parse(const QByteArray &body, const QByteArray &contentType)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(asUtf8(body, contentType), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw QuorError(QStringLiteral("The release answer is not JSON: %1").arg(error.errorString()));
+    if (!document.isObject())
+        throw QuorError(QStringLiteral("The release answer is not a JSON object."));
+    const QJsonValue assets = document.object().value(QLatin1String("assets"));
+    if (!assets.isArray())
+        throw QuorError(QStringLiteral("The release answer has no \"assets\" array."));
+    ReleaseAnswer answer;
+    answer.m_assets = assets.toArray();
+    return answer;
+}
+
+std::optional<ReleaseAsset> ReleaseAnswer::asset(const QString &name) const
+{
+    for (const QJsonValue &value : m_assets) {
+        const QJsonObject object = value.toObject();
+        const QJsonValue assetName = object.value(QLatin1String("name"));
+        if (!assetName.isString() || assetName.toString() != name)
+            continue;
+        const QJsonValue url = object.value(QLatin1String("browser_download_url"));
+        if (!url.isString())
+            throw QuorError(QStringLiteral("The release asset %1 has no \"browser_download_url\" string.").arg(name));
+        ReleaseAsset asset;
+        asset.name = name;
+        asset.downloadUrl = url.toString();
+        asset.sha256 = DigestText::fromDigestMember(object.value(QLatin1String("digest")).toString());
+        return asset;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,201 @@
+#include "tools/ToolProvisioner.h"
+
+#include "base/AppSettings.h"
+#include "tools/ArchiveExtractor.h"
+#include "net/DigestText.h"
+#include "net/HttpTransfer.h"
+#include "base/Platform.h"
+#include "base/QuorError.h"
+#include "tools/SystemTools.h"
+#include "net/VerifiedDownload.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QSysInfo>
+#include <QThread>
+#include <QUrl>
+
+#include <qcoro/qcorothread.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// Release answers, checksum lists and digest files are small; anything bigger is not one.
+constexpr qint64 MaxAnswerBytes = 16LL * 1024 * 1024;
+constexpr qint64 MaxDigestFileBytes = 64LL * 1024;
+
+QString withoutTrailingSeparators(QString path)
+{
+    while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))))
+        path.chop(1);
+    return path;
+}
+
+// The archive lies beside the tools folder, named after it: "<tools folder>.zip", or
+// "<tools folder>.tar.xz" for a build published as such.
+QString archiveFilePath(const QString &toolsFolder, const QString &archiveUrl)
+{
+    const bool tarXz = QUrl(archiveUrl).fileName().endsWith(QLatin1String(".tar.xz"));
+    return toolsFolder + (tarXz ? QStringLiteral(".tar.xz") : QStringLiteral(".zip"));
+}
+
+// A digest file is trusted when it comes over HTTPS, or from this machine.
+bool isTrustedDigestSource(const QUrl &url)
+{
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    const QString host = url.host();
+    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+}
+
+void makeToolExecutable(const QString &path)
+{
+    if (!Platform::makeExecutable(path))
+        throw QuorError(QStringLiteral("Cannot make %1 executable.").arg(path));
+}
+
+} // namespace
+
+ToolProvisioner::ToolProvisioner(QObject *parent)
+    : ToolProvisioner(Options(), parent)
+{
+}
+
+ToolProvisioner::ToolProvisioner(Options options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+{
+}
+
+void ToolProvisioner::_setStage(const QString &text, double progress)
+{
+    Q_EMIT stageChanged(text, progress);
+}
+
+QCoro::Task<> ToolProvisioner::_setupExecutables(QString toolsFolder, QString ytDlpPath)
+{
+    toolsFolder = withoutTrailingSeparators(toolsFolder);
+    if (!QDir().mkpath(toolsFolder))
+        throw QuorError(QStringLiteral("Cannot create folder %1").arg(toolsFolder));
+
+    _setStage(QStringLiteral("Downloading Assets..."), 0.1);
+    const ReleaseAsset ytDlp = co_await _getYtDlpDownloadUrl();
+    co_await _downloadFile(ytDlp.downloadUrl, ytDlpPath, ytDlp.sha256);
+    makeToolExecutable(ytDlpPath);
+
+    _setStage(QStringLiteral("Setup Environment..."), 0.5);
+    const QString archiveUrl = AppSettings::ffmpegArchiveUrl();
+    const QString archivePath = archiveFilePath(toolsFolder, archiveUrl);
+    std::optional<SystemTools::Found> system;
+    if (m_options.useSystemTools)
+        system = SystemTools::find(m_options.systemToolFolders, toolsFolder);
+    if (system) {
+        SystemTools::link(system->ffmpeg, Platform::toolPath(toolsFolder, Platform::Tool::Ffmpeg));
+        SystemTools::link(system->ffprobe, Platform::toolPath(toolsFolder, Platform::Tool::Ffprobe));
+    } else {
+        const QString digest = co_await _ffmpegArchiveDigest(archiveUrl);
+        co_await _downloadFile(archiveUrl, archivePath, digest);
+        co_await _unzipAndMoveFiles(archivePath, toolsFolder);
+    }
+
+    _setStage(QStringLiteral("Cleaning up temporary files..."), 0.9);
+    QFile archive(archivePath);
+    if (archive.exists() && !archive.remove())
+        throw QuorError(QStringLiteral("Cannot delete file %1: %2").arg(archivePath, archive.errorString()));
+
+    _setStage(QStringLiteral("Setup complete!"), 1.0);
+}
+
+QCoro::Task<ReleaseAsset> ToolProvisioner::_getYtDlpDownloadUrl()
+{
+    const QString assetName = Platform::ytDlpReleaseAssetName();
+    if (assetName.isEmpty())
+        throw QuorError(QStringLiteral("yt-dlp publishes no build for this processor (%1).")
+                            .arg(QSysInfo::currentCpuArchitecture()));
+
+    HttpTransfer transfer(m_network, {m_options.stallTimeout, m_options.maxRedirects});
+    const QString lookupUrl = AppSettings::releaseApiUrl() + QStringLiteral("/repos/yt-dlp/yt-dlp/releases/latest");
+    const HttpTransfer::Answer answer = co_await transfer.fetch(lookupUrl, MaxAnswerBytes);
+    const ReleaseAnswer release = ReleaseAnswer::parse(answer.body, answer.contentType);
+
+    std::optional<ReleaseAsset> asset = release.asset(assetName);
+    if (!asset)
+        throw QuorError(QStringLiteral("Exception: %1 not found").arg(assetName));
+    if (asset->sha256.isEmpty()) {
+        if (const std::optional<ReleaseAsset> checksums = release.asset(QStringLiteral("SHA2-256SUMS"))) {
+            const HttpTransfer::Answer list = co_await transfer.fetch(checksums->downloadUrl, MaxAnswerBytes);
+            asset->sha256 = DigestText::fromChecksumList(list.body, assetName);
+        }
+    }
+    co_return *asset;
+}
+
+QCoro::Task<> ToolProvisioner::_downloadFile(QString url, QString destination, QString expectedSha256)
+{
+    HttpTransfer transfer(m_network, {m_options.stallTimeout, m_options.maxRedirects});
+    co_await downloadVerified(transfer, url, destination, expectedSha256);
+}
+
+QCoro::Task<> ToolProvisioner::_unzipAndMoveFiles(QString archivePath, QString toolsFolder)
+{
+    struct Outcome
+    {
+        QStringList written;
+        std::exception_ptr failure;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    const ArchiveExtractor extractor({Platform::toolFileName(Platform::Tool::Ffmpeg),
+                                      Platform::toolFileName(Platform::Tool::Ffprobe)},
+                                     m_options.maxArchiveEntryBytes);
+    const std::unique_ptr<QThread> worker(QThread::create([extractor, archivePath, toolsFolder, outcome] {
+        try {
+            outcome->written = extractor.extract(archivePath, toolsFolder);
+        } catch (...) {
+            outcome->failure = std::current_exception();
+        }
+    }));
+    worker->start();
+    co_await qCoro(worker.get()).waitForFinished();
+    worker->wait();
+    if (outcome->failure)
+        std::rethrow_exception(outcome->failure);
+    for (const QString &name : std::as_const(outcome->written))
+        makeToolExecutable(QDir(toolsFolder).filePath(name));
+}
+
+QCoro::Task<QString> ToolProvisioner::_ffmpegArchiveDigest(QString archiveUrl)
+{
+    const QString configured = AppSettings::ffmpegArchiveSha256();
+    if (!configured.isEmpty()) {
+        const QString digest = DigestText::sha256(configured);
+        if (digest.isEmpty())
+            throw QuorError(QStringLiteral("The SHA-256 digest configured for %1 is not a SHA-256 digest: %2")
+                                .arg(archiveUrl, configured));
+        co_return digest;
+    }
+
+    QUrl digestUrl(archiveUrl);
+    digestUrl.setPath(digestUrl.path(QUrl::FullyDecoded) + QStringLiteral(".sha256"), QUrl::DecodedMode);
+    if (!isTrustedDigestSource(digestUrl))
+        throw QuorError(QStringLiteral("There is no trusted SHA-256 digest for %1: none is configured, and %2 "
+                                       "would not come over HTTPS.")
+                            .arg(archiveUrl, digestUrl.toString()));
+    HttpTransfer transfer(m_network, {m_options.stallTimeout, m_options.maxRedirects});
+    const QString digestAddress = digestUrl.toString();
+    HttpTransfer::Answer answer;
+    try {
+        answer = co_await transfer.fetch(digestAddress, MaxDigestFileBytes);
+    } catch (const std::exception &error) {
+        throw QuorError(
+            QStringLiteral("There is no trusted SHA-256 digest for %1: %2").arg(archiveUrl, errorText(error)));
+    }
+    const QString digest = DigestText::fromDigestFile(answer.body);
+    if (digest.isEmpty())
+        throw QuorError(QStringLiteral("There is no trusted SHA-256 digest for %1: %2 holds none.")
+                            .arg(archiveUrl, digestAddress));
+    co_return digest;
+}

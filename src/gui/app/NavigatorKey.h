@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/Navigator.h"
+
+#include <QPointer>
+
+
+// The application-wide handle to the navigator: code without a screen of its own reaches the window
+// through it (to open dialogs above the current page). Yields nothing while no navigator exists.
+class NavigatorKey
+{
+public:
+    Navigator *currentState() const { return m_navigator.data(); }
+    // Installed once by the application frame.
+    void install(Navigator *navigator) { m_navigator = navigator; }
+
+private:
+    QPointer<Navigator> m_navigator;
+};
