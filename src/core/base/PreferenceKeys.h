@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The names of the values in the preferences store, in one place for every reader and writer.
+namespace PreferenceKeys {
+
+inline constexpr QLatin1String downloadType{"downloadType"};
+inline constexpr QLatin1String downloadPath{"downloadPath"};
+inline constexpr QLatin1String audioQuality{"audioQuality"};
+inline constexpr QLatin1String audioFormat{"audioFormat"};
+inline constexpr QLatin1String videoQuality{"videoQuality"};
+inline constexpr QLatin1String videoFormat{"videoFormat"};
+// The end of the update check's quiet period (milliseconds since 1970-01-01 UTC).
+inline constexpr QLatin1String lastUpdateCheck{"last_update_check"};
+
+} // namespace PreferenceKeys
