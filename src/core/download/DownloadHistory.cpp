@@ -1,5 +1,8 @@
 #include "download/DownloadHistory.h"
 
+#include "base/Json.h"
+#include "base/QuorError.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -15,6 +18,28 @@ const std::array<QLatin1String, 10> knownKeys = {
     QLatin1String("url")};
 
 const QLatin1String timestampKey("timestamp");
+
+// The stored array; throws QuorError when the text is not a JSON array of objects.
+QJsonArray parseHistory(const QString &text)
+{
+    const QJsonArray array = Json::parseArray(text.toUtf8(), QStringLiteral("The stored history"));
+    for (const QJsonValue &element : array) {
+        if (!element.isObject())
+            throw QuorError(QStringLiteral("The stored history holds an element that is not an object"));
+    }
+    return array;
+}
+
+std::optional<qint64> integerTimestamp(const QJsonObject &element)
+{
+    const QJsonValue value = element.value(timestampKey);
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (number != static_cast<double>(static_cast<qint64>(number)))
+        return std::nullopt;
+    return static_cast<qint64>(number);
+}
 
 void appendString(QString &out, const QString &text)
 {
@@ -157,6 +182,39 @@ DownloadEntry entryFromJson(const QJsonObject &object)
     if (!stamp.isUndefined())
         entry.insert(timestamp, stamp);
     return entry;
+}
+
+Restored restore(const QString &stored, qint64 now)
+{
+    Restored restored;
+    try {
+        const QJsonArray array = parseHistory(stored);
+        restored.entries.reserve(array.size());
+        for (const QJsonValue &element : array) {
+            const QJsonObject object = element.toObject();
+            const std::optional<qint64> timestamp = integerTimestamp(object);
+            if (!timestamp)
+                throw QuorError(QStringLiteral("A stored download has no whole-number timestamp"));
+            if (now - *timestamp < retentionMilliseconds)
+                restored.entries.append(entryFromJson(object));
+        }
+    } catch (const std::exception &error) {
+        restored.error = errorText(error);
+    }
+    return restored;
+}
+
+QString withoutEntry(const QString &stored, const QString &id)
+{
+    const QJsonArray array = parseHistory(stored);
+    QList<DownloadEntry> kept;
+    kept.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        const QJsonValue elementId = element.toObject().value(QStringLiteral("id"));
+        if (!elementId.isString() || elementId.toString() != id)
+            kept.append(entryFromJson(element.toObject()));
+    }
+    return encode(kept, std::nullopt);
 }
 
 } // namespace DownloadHistory

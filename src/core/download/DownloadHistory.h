@@ -25,4 +25,18 @@ void appendJson(QString &out, const QJsonValue &value);
 
 constexpr qint64 retentionMilliseconds = 86'400'000;
 
+// What a load of the stored text gives back: the entries younger than the retention time, oldest
+// first, and the reason the load stopped early when the text is damaged (the entries read before
+// the fault are still given).
+struct Restored
+{
+    QList<DownloadEntry> entries;
+    std::optional<QString> error;
+};
+Restored restore(const QString &stored, qint64 now);
+
+// The stored text without the elements whose "id" is the id; the others keep their timestamps.
+// Throws QuorError when the stored text is not a list of objects.
+QString withoutEntry(const QString &stored, const QString &id);
+
 } // namespace DownloadHistory

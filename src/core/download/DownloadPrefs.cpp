@@ -1,5 +1,6 @@
 #include "download/DownloadPrefs.h"
 
+#include "base/PreferenceKeys.h"
 #include "base/Preferences.h"
 
 #include <QDir>
@@ -12,14 +13,14 @@ QString DownloadPrefs::downloadFolder() const
 DownloadPrefs DownloadPrefs::fromPreferences(const Preferences &preferences)
 {
     DownloadPrefs prefs;
-    prefs.downloadType = preferences.text(QStringLiteral("downloadType"), QStringLiteral("Audio"));
+    prefs.downloadType = preferences.text(PreferenceKeys::downloadType, QStringLiteral("Audio"));
     if (prefs.isAudio()) {
-        prefs.downloadQuality = preferences.text(QStringLiteral("audioQuality"), QStringLiteral("320kbps"));
-        prefs.downloadFormat = preferences.text(QStringLiteral("audioFormat"), QStringLiteral("mp3"));
+        prefs.downloadQuality = preferences.text(PreferenceKeys::audioQuality, QStringLiteral("320kbps"));
+        prefs.downloadFormat = preferences.text(PreferenceKeys::audioFormat, QStringLiteral("mp3"));
     } else {
-        prefs.downloadQuality = preferences.text(QStringLiteral("videoQuality"), QStringLiteral("720"));
-        prefs.downloadFormat = preferences.text(QStringLiteral("videoFormat"), QStringLiteral("mp4"));
+        prefs.downloadQuality = preferences.text(PreferenceKeys::videoQuality, QStringLiteral("720"));
+        prefs.downloadFormat = preferences.text(PreferenceKeys::videoFormat, QStringLiteral("mp4"));
     }
-    prefs.downloadPath = preferences.text(QStringLiteral("downloadPath"), QStringLiteral("Downloads"));
+    prefs.downloadPath = preferences.text(PreferenceKeys::downloadPath, QStringLiteral("Downloads"));
     return prefs;
 }

@@ -1,6 +1,7 @@
 #include "library/MediaScanner.h"
 
 #include "download/DownloadPrefs.h"
+#include "base/PreferenceKeys.h"
 #include "base/Preferences.h"
 
 #include <QDirIterator>
@@ -40,7 +41,7 @@ const QStringList &videoExtensions()
 
 QString _loadDownloadPrefs()
 {
-    return Preferences::instance().text(QStringLiteral("downloadPath"), QStringLiteral("Downloads"));
+    return Preferences::instance().text(PreferenceKeys::downloadPath, QStringLiteral("Downloads"));
 }
 
 QString downloadFolder()

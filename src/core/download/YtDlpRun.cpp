@@ -1,0 +1,85 @@
+#include "download/YtDlpRun.h"
+
+#include "base/Console.h"
+#include "base/Platform.h"
+#include "base/QuorError.h"
+
+#include <QPointer>
+#include <QProcess>
+#include <qcoro/qcoroprocess.h>
+#include <qcoro/qcorosignal.h>
+
+YtDlpRun::YtDlpRun(QString program, QStringList arguments, LineHandler onOutputLine, QObject *parent)
+    : QObject(parent)
+    , m_process(new QProcess(this))
+    , m_onOutputLine(std::move(onOutputLine))
+{
+    m_process->setProgram(program);
+    m_process->setArguments(arguments);
+    Platform::startInOwnProcessGroup(*m_process);
+    connect(m_process, &QProcess::readyReadStandardOutput, this, &YtDlpRun::readOutput);
+    connect(m_process, &QProcess::readyReadStandardError, this, &YtDlpRun::readErrors);
+}
+
+YtDlpRun::~YtDlpRun()
+{
+    // Nothing is reported from a run that is being destroyed, even while the process is reaped.
+    m_process->disconnect(this);
+    terminate();
+}
+
+bool YtDlpRun::isRunning() const
+{
+    return m_process->state() != QProcess::NotRunning;
+}
+
+void YtDlpRun::stop()
+{
+    m_stopRequested = true;
+    terminate();
+}
+
+void YtDlpRun::terminate()
+{
+    Platform::terminateProcessTree(*m_process);
+}
+
+QCoro::Task<YtDlpRun::Outcome> YtDlpRun::run()
+{
+    QPointer<YtDlpRun> self(this);
+    const bool started = co_await qCoro(*m_process).start();
+    if (!self)
+        co_return Outcome{};
+    if (!started)
+        throw QuorError(QStringLiteral("yt-dlp could not be started: ") + m_process->errorString());
+    if (m_process->state() != QProcess::NotRunning)
+        co_await qCoro(m_process, &QProcess::finished);
+    if (!self)
+        co_return Outcome{};
+    flushLastLines();
+    co_return Outcome{m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0,
+                      m_stopRequested};
+}
+
+void YtDlpRun::readOutput()
+{
+    for (const QString &line : m_output.append(m_process->readAllStandardOutput()))
+        m_onOutputLine(line);
+}
+
+void YtDlpRun::readErrors()
+{
+    for (const QString &line : m_errors.append(m_process->readAllStandardError()))
+        consoleLine(QStringLiteral("STDERR: ") + line);
+}
+
+void YtDlpRun::flushLastLines()
+{
+    // Whatever arrived with the end, and a last line without a line end.
+    readOutput();
+    readErrors();
+    for (const QString &line : m_output.finish())
+        m_onOutputLine(line);
+    for (const QString &line : m_errors.finish())
+        consoleLine(QStringLiteral("STDERR: ") + line);
+}
