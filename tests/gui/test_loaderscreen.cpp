@@ -4,7 +4,6 @@
 #include "base/Platform.h"
 #include "app/QuorApp.h"
 #include "TestMainGui.h"
-#include "update/UpdateManager.h"
 #include "screens/DashboardScreen.h"
 #include "screens/LoaderScreen.h"
 #include "app/utils.h"
@@ -63,7 +62,8 @@ void TestLoaderScreen::frameSettings()
 {
     QCOMPARE(QuorApp::accentColor().rgba(), 0xFFBB4F28u);
     QCOMPARE(QApplication::font().family(), QStringLiteral("Helvetica"));
-    QCOMPARE(Platform::toolsFolder(), QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath("quor/binaries"));
+    QCOMPARE(Platform::toolsFolder(),
+             QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("quor/binaries")));
 }
 
 void TestLoaderScreen::allToolsPresentOpensTheMainWindowForGood()
@@ -81,7 +81,7 @@ void TestLoaderScreen::allToolsPresentOpensTheMainWindowForGood()
     QCOMPARE(app.navigator()->count(), 1);
     QVERIFY(!app.navigator()->pop());
     QTRY_VERIFY(guard.isNull());
-    QCOMPARE(UpdateManager::navigatorKey().currentState(), app.navigator());
+    QCOMPARE(QuorApp::navigatorKey().currentState(), app.navigator());
     QVERIFY(QDir(Platform::toolsFolder()).removeRecursively());
 }
 
@@ -89,7 +89,7 @@ void TestLoaderScreen::missingToolStaysOnTheFailure_data()
 {
     QTest::addColumn<QStringList>("present");
     QTest::newRow("tools folder absent") << QStringList{};
-    QTest::newRow("only ffprobe missing") << QStringList{"yt-dlp", "ffmpeg"};
+    QTest::newRow("only ffprobe missing") << QStringList{QStringLiteral("yt-dlp"), QStringLiteral("ffmpeg")};
 }
 
 void TestLoaderScreen::missingToolStaysOnTheFailure()

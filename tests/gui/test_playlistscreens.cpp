@@ -9,7 +9,6 @@
 #include "base/Preferences.h"
 #include "app/QuorApp.h"
 #include "TestMainGui.h"
-#include "update/UpdateManager.h"
 #include "screens/PlaylistFoldersScreen.h"
 #include "widgets/FileListModel.h"
 #include "widgets/MediaRowView.h"
@@ -59,7 +58,8 @@ private:
 bool runFfmpeg(const QStringList &arguments)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-loglevel", "error", "-y"} + arguments);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y")} + arguments);
     if (!ffmpeg.waitForFinished(180000) || ffmpeg.exitCode() != 0) {
         qWarning().noquote() << ffmpeg.readAllStandardError();
         return false;
@@ -70,15 +70,18 @@ bool runFfmpeg(const QStringList &arguments)
 // A long video made cheaply: one small frame per second.
 bool makeLongVideo(const QString &path, int seconds)
 {
-    return runFfmpeg({"-f", "lavfi", "-i", QStringLiteral("color=c=navy:size=32x32:rate=1:duration=%1").arg(seconds),
-                      "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path});
+    return runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("color=c=navy:size=32x32:rate=1:duration=%1").arg(seconds),
+                      QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                      QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
 }
 
 // A copy of `video` with `picture` embedded as its cover, as yt-dlp's --embed-thumbnail leaves it.
 bool attachCover(const QString &video, const QString &picture, const QString &out)
 {
-    return runFfmpeg({"-i", video, "-i", picture, "-map", "0", "-map", "1", "-c", "copy", "-disposition:v:1",
-                      "attached_pic", out});
+    return runFfmpeg({QStringLiteral("-i"), video, QStringLiteral("-i"), picture, QStringLiteral("-map"),
+                      QStringLiteral("0"), QStringLiteral("-map"), QStringLiteral("1"), QStringLiteral("-c"),
+                      QStringLiteral("copy"), QStringLiteral("-disposition:v:1"), QStringLiteral("attached_pic"), out});
 }
 
 QStringList column(const FileListScreen &screen, int column)
@@ -148,16 +151,18 @@ private:
 void TestPlaylistScreens::initTestCase()
 {
     QuorApp::configureApplication(*qApp);
-    const QString cover = m_samples.filePath("cover.jpg");
+    const QString cover = m_samples.filePath(QStringLiteral("cover.jpg"));
     QVERIFY(makeImage(cover, 320, 180));
-    QVERIFY(makeVideo(m_samples.filePath("lecture.mp4"), 125, {.title = QStringLiteral("Evening Lecture"),
-                                                               .withAudio = false, .width = 32, .height = 32}));
-    QVERIFY(attachCover(m_samples.filePath("lecture.mp4"), cover, m_samples.filePath("lecture_cover.mp4")));
-    QVERIFY(makeVideo(m_samples.filePath("blank.mkv"), 2, {.title = QStringLiteral(" "), .width = 64, .height = 48}));
-    QVERIFY(makeLongVideo(m_samples.filePath("long.mp4"), 3725));
-    QVERIFY(makeVideo(m_samples.filePath("short.webm"), 1, {.width = 64, .height = 48}));
-    QVERIFY(makeAudio(m_samples.filePath("song.mp3"), 1));
-    QFile text(m_samples.filePath("notes.txt"));
+    QVERIFY(makeVideo(m_samples.filePath(QStringLiteral("lecture.mp4")), 125,
+                      {.title = QStringLiteral("Evening Lecture"), .withAudio = false, .width = 32, .height = 32}));
+    QVERIFY(attachCover(m_samples.filePath(QStringLiteral("lecture.mp4")), cover,
+                        m_samples.filePath(QStringLiteral("lecture_cover.mp4"))));
+    QVERIFY(makeVideo(m_samples.filePath(QStringLiteral("blank.mkv")), 2,
+                      {.title = QStringLiteral(" "), .width = 64, .height = 48}));
+    QVERIFY(makeLongVideo(m_samples.filePath(QStringLiteral("long.mp4")), 3725));
+    QVERIFY(makeVideo(m_samples.filePath(QStringLiteral("short.webm")), 1, {.width = 64, .height = 48}));
+    QVERIFY(makeAudio(m_samples.filePath(QStringLiteral("song.mp3")), 1));
+    QFile text(m_samples.filePath(QStringLiteral("notes.txt")));
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("These are notes, not a video.\n");
 }
@@ -193,10 +198,10 @@ void TestPlaylistScreens::place(const QString &relative, const QString &sample)
 
 void TestPlaylistScreens::foldersScreenListsTheSubFolders()
 {
-    place("Road Trip/one.mp4", "short.webm");
-    place("Lectures/two.mp4", "short.webm");
-    QVERIFY(QDir().mkpath(playlist("Empty one")));
-    place("loose.mp4", "short.webm");
+    place(QStringLiteral("Road Trip/one.mp4"), QStringLiteral("short.webm"));
+    place(QStringLiteral("Lectures/two.mp4"), QStringLiteral("short.webm"));
+    QVERIFY(QDir().mkpath(playlist(QStringLiteral("Empty one"))));
+    place(QStringLiteral("loose.mp4"), QStringLiteral("short.webm"));
     PlaylistFoldersScreen screen;
     QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Playlist Folders"));
     QStringList names = rowNames(screen.rowView());
@@ -207,7 +212,8 @@ void TestPlaylistScreens::foldersScreenListsTheSubFolders()
         return expected;
     }());
     names.sort();
-    QCOMPARE(names, (QStringList{"Empty one", "Lectures", "Road Trip"}));
+    QCOMPARE(names,
+             (QStringList{QStringLiteral("Empty one"), QStringLiteral("Lectures"), QStringLiteral("Road Trip")}));
     QCOMPARE(screen.folders(), MediaScanner::listFolders(downloadFolder()));
 }
 
@@ -222,7 +228,7 @@ void TestPlaylistScreens::noSubFoldersShowsAnEmptyList()
 {
     QFETCH(bool, folderExists);
     if (folderExists)
-        place("loose.mp4", "short.webm");
+        place(QStringLiteral("loose.mp4"), QStringLiteral("short.webm"));
     ConsoleCapture console;
     PlaylistFoldersScreen screen;
     screen.resize(800, 600);
@@ -236,48 +242,49 @@ void TestPlaylistScreens::noSubFoldersShowsAnEmptyList()
 
 void TestPlaylistScreens::deletingAFolderRemovesEverythingInside()
 {
-    place("Doomed/one.mp4", "short.webm");
-    place("Doomed/.hidden", "notes.txt");
-    place("Doomed/Inner/deeper/two.mp4", "short.webm");
-    place("Kept/three.mp4", "short.webm");
+    place(QStringLiteral("Doomed/one.mp4"), QStringLiteral("short.webm"));
+    place(QStringLiteral("Doomed/.hidden"), QStringLiteral("notes.txt"));
+    place(QStringLiteral("Doomed/Inner/deeper/two.mp4"), QStringLiteral("short.webm"));
+    place(QStringLiteral("Kept/three.mp4"), QStringLiteral("short.webm"));
     PlaylistFoldersScreen screen;
     screen.resize(800, 600);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
-    const int row = int(screen.folders().indexOf(playlist("Doomed")));
+    const int row = int(screen.folders().indexOf(playlist(QStringLiteral("Doomed"))));
     QVERIFY(row >= 0);
     const QList<QWidget *> windowsBefore = QApplication::topLevelWidgets();
 
     MediaRowView *view = screen.rowView();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->buttonRect(row, 0).center());
 
-    QVERIFY(!QFileInfo::exists(playlist("Doomed")));
-    QVERIFY(QFileInfo::exists(playlist("Kept/three.mp4")));
-    QCOMPARE(screen.folders(), QStringList{playlist("Kept")});
-    QCOMPARE(rowNames(view), QStringList{"Kept"});
+    QVERIFY(!QFileInfo::exists(playlist(QStringLiteral("Doomed"))));
+    QVERIFY(QFileInfo::exists(playlist(QStringLiteral("Kept/three.mp4"))));
+    QCOMPARE(screen.folders(), QStringList{playlist(QStringLiteral("Kept"))});
+    QCOMPARE(rowNames(view), QStringList{QStringLiteral("Kept")});
     QCOMPARE(QApplication::topLevelWidgets(), windowsBefore); // no question was asked
     QVERIFY(m_opened.isEmpty());
 }
 
 void TestPlaylistScreens::aLinkedFolderLosesOnlyItsLink()
 {
-    place("Real/one.mp4", "short.webm");
+    place(QStringLiteral("Real/one.mp4"), QStringLiteral("short.webm"));
     QTemporaryDir elsewhere;
-    QVERIFY(QFile::copy(m_samples.filePath("short.webm"), elsewhere.filePath("keep.webm")));
-    QVERIFY(QFile::link(elsewhere.path(), playlist("Linked")));
+    QVERIFY(QFile::copy(m_samples.filePath(QStringLiteral("short.webm")),
+                        elsewhere.filePath(QStringLiteral("keep.webm"))));
+    QVERIFY(QFile::link(elsewhere.path(), playlist(QStringLiteral("Linked"))));
     PlaylistFoldersScreen screen;
     QCOMPARE(screen.folders().size(), 2);
-    screen._deleteFolder(playlist("Linked"));
-    QVERIFY(!QFileInfo(playlist("Linked")).isSymLink());
-    QVERIFY(QFileInfo::exists(elsewhere.filePath("keep.webm")));
-    QCOMPARE(screen.folders(), QStringList{playlist("Real")});
+    screen._deleteFolder(playlist(QStringLiteral("Linked")));
+    QVERIFY(!QFileInfo(playlist(QStringLiteral("Linked"))).isSymLink());
+    QVERIFY(QFileInfo::exists(elsewhere.filePath(QStringLiteral("keep.webm"))));
+    QCOMPARE(screen.folders(), QStringList{playlist(QStringLiteral("Real"))});
 }
 
 void TestPlaylistScreens::aFolderThatCannotBeDeletedStays()
 {
-    place("Stuck/one.mp4", "short.webm");
-    place("Stuck/two.mp4", "short.webm");
-    QVERIFY(QFile::setPermissions(playlist("Stuck"), QFileDevice::ReadOwner | QFileDevice::ExeOwner
+    place(QStringLiteral("Stuck/one.mp4"), QStringLiteral("short.webm"));
+    place(QStringLiteral("Stuck/two.mp4"), QStringLiteral("short.webm"));
+    QVERIFY(QFile::setPermissions(playlist(QStringLiteral("Stuck")), QFileDevice::ReadOwner | QFileDevice::ExeOwner
                                                          | QFileDevice::ReadGroup | QFileDevice::ExeGroup
                                                          | QFileDevice::ReadOther | QFileDevice::ExeOther));
     PlaylistFoldersScreen screen;
@@ -289,25 +296,25 @@ void TestPlaylistScreens::aFolderThatCannotBeDeletedStays()
         OrdinaryUserFiles asUser;
         QTest::keyClick(screen.rowView(), Qt::Key_Delete); // the first row is the current one
     }
-    QVERIFY(QFile::setPermissions(playlist("Stuck"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+    QVERIFY(QFile::setPermissions(playlist(QStringLiteral("Stuck")), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                          | QFileDevice::ExeOwner));
-    QVERIFY(QFileInfo::exists(playlist("Stuck/one.mp4")));
-    QCOMPARE(screen.folders(), QStringList{playlist("Stuck")});
+    QVERIFY(QFileInfo::exists(playlist(QStringLiteral("Stuck/one.mp4"))));
+    QCOMPARE(screen.folders(), QStringList{playlist(QStringLiteral("Stuck"))});
     QCOMPARE(visibleMessage(&screen), QStringLiteral("Could not delete Stuck"));
     QVERIFY(console.contains(QStringLiteral("Error deleting folder: ")));
 }
 
 void TestPlaylistScreens::openingAFolderAndGoingBackKeepsTheFoldersList()
 {
-    place("Road Trip/one.webm", "short.webm");
-    place("Lectures/two.webm", "short.webm");
+    place(QStringLiteral("Road Trip/one.webm"), QStringLiteral("short.webm"));
+    place(QStringLiteral("Lectures/two.webm"), QStringLiteral("short.webm"));
     QWidget window;
     window.resize(1000, 700);
     auto *navigator = new Navigator;
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(navigator);
-    UpdateManager::navigatorKey().install(navigator);
+    QuorApp::navigatorKey().install(navigator);
     // The dashboard: a sidebar stand-in beside the folders screen.
     auto *dashboard = new QWidget;
     auto *row = new QHBoxLayout(dashboard);
@@ -320,21 +327,21 @@ void TestPlaylistScreens::openingAFolderAndGoingBackKeepsTheFoldersList()
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     const QStringList listed = folders->folders();
-    const int tapped = int(listed.indexOf(playlist("Lectures")));
+    const int tapped = int(listed.indexOf(playlist(QStringLiteral("Lectures"))));
 
     MediaRowView *view = folders->rowView();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowPoint(view, tapped));
     auto *page = qobject_cast<PlaylistFilesScreen *>(navigator->currentScreen());
     QVERIFY(page);
-    QCOMPARE(page->folder(), playlist("Lectures"));
+    QCOMPARE(page->folder(), playlist(QStringLiteral("Lectures")));
     QCOMPARE(page->geometry(), navigator->rect()); // over the whole window, sidebar included
     QVERIFY(!dashboard->isVisible());
     QCOMPARE(page->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Lectures"));
     QTRY_VERIFY(!page->isLoadingMetadata());
-    QCOMPARE(column(*page, FileListModel::FilesColumn), QStringList{"two"});
+    QCOMPARE(column(*page, FileListModel::FilesColumn), QStringList{QStringLiteral("two")});
 
     // A playlist that finishes meanwhile shows up at the next visit, not on return.
-    place("New One/three.webm", "short.webm");
+    place(QStringLiteral("New One/three.webm"), QStringLiteral("short.webm"));
     QPointer<PlaylistFilesScreen> guard(page);
     QTest::mouseClick(page->backButton(), Qt::LeftButton);
     QCOMPARE(navigator->currentScreen(), dashboard);
@@ -356,17 +363,17 @@ void TestPlaylistScreens::openingAFolderAndGoingBackKeepsTheFoldersList()
     QTest::keyClick(page->backButton(), Qt::Key_Escape);
     QCOMPARE(navigator->currentScreen(), dashboard);
     QCOMPARE(folders->folders(), listed);
-    UpdateManager::navigatorKey().install(nullptr);
+    QuorApp::navigatorKey().install(nullptr);
 }
 
 void TestPlaylistScreens::pageShowsTitlesPicturesAndPlayingTimesFromTheTags()
 {
-    place("Mix/Evening_Lecture_File.mp4", "lecture_cover.mp4");
-    place("Mix/Blank_Title.mkv", "blank.mkv");
-    place("Mix/Long_Video.mp4", "long.mp4");
-    place("Mix/Broken_File.mp4", "notes.txt");
-    place("Mix/Plain.webm", "short.webm");
-    PlaylistFilesScreen page(playlist("Mix"));
+    place(QStringLiteral("Mix/Evening_Lecture_File.mp4"), QStringLiteral("lecture_cover.mp4"));
+    place(QStringLiteral("Mix/Blank_Title.mkv"), QStringLiteral("blank.mkv"));
+    place(QStringLiteral("Mix/Long_Video.mp4"), QStringLiteral("long.mp4"));
+    place(QStringLiteral("Mix/Broken_File.mp4"), QStringLiteral("notes.txt"));
+    place(QStringLiteral("Mix/Plain.webm"), QStringLiteral("short.webm"));
+    PlaylistFilesScreen page(playlist(QStringLiteral("Mix")));
     FileListModel *model = qobject_cast<FileListModel *>(page.rowView()->model());
     QSignalSpy redraws(model, &QAbstractItemModel::dataChanged);
     QSignalSpy loaded(&page, &FileListScreen::metadataLoaded);
@@ -396,11 +403,11 @@ void TestPlaylistScreens::pageShowsTitlesPicturesAndPlayingTimesFromTheTags()
         bool picture;
     };
     const QHash<QString, Expected> expected{
-        {"Evening_Lecture_File.mp4", {"Evening Lecture", "2:05", true}},
-        {"Blank_Title.mkv", {"Blank Title", "0:02", false}},
-        {"Long_Video.mp4", {"Long Video", "62:05", false}},
-        {"Broken_File.mp4", {"Broken File", "--:--", false}},
-        {"Plain.webm", {"Plain", "0:01", false}},
+        {QStringLiteral("Evening_Lecture_File.mp4"), {QStringLiteral("Evening Lecture"), QStringLiteral("2:05"), true}},
+        {QStringLiteral("Blank_Title.mkv"), {QStringLiteral("Blank Title"), QStringLiteral("0:02"), false}},
+        {QStringLiteral("Long_Video.mp4"), {QStringLiteral("Long Video"), QStringLiteral("62:05"), false}},
+        {QStringLiteral("Broken_File.mp4"), {QStringLiteral("Broken File"), QStringLiteral("--:--"), false}},
+        {QStringLiteral("Plain.webm"), {QStringLiteral("Plain"), QStringLiteral("0:01"), false}},
     };
     for (int row = 0; row < rows; ++row) {
         const QString path = page.files().at(row);
@@ -419,7 +426,7 @@ void TestPlaylistScreens::pageShowsTitlesPicturesAndPlayingTimesFromTheTags()
         }
     }
     // The placeholder stays grey on a marked row.
-    const int plainRow = int(page.files().indexOf(playlist("Mix/Plain.webm")));
+    const int plainRow = int(page.files().indexOf(playlist(QStringLiteral("Mix/Plain.webm"))));
     const QPixmap before = model->index(plainRow, 0).data(Qt::DecorationRole).value<QPixmap>();
     page._toggleFileSelection(page.files().at(plainRow));
     QCOMPARE(model->index(plainRow, 0).data(Qt::DecorationRole).value<QPixmap>().cacheKey(), before.cacheKey());
@@ -429,10 +436,11 @@ void TestPlaylistScreens::pageListsOnlyTheFoldersVideos_data()
 {
     QTest::addColumn<QStringList>("content");
     QTest::addColumn<QStringList>("listed");
-    QTest::newRow("only audio") << QStringList{"a.mp3", "b.MP3"} << QStringList{};
+    QTest::newRow("only audio") << QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.MP3")} << QStringList{};
     QTest::newRow("videos beside audio, a sub-folder and a partial download")
-        << QStringList{"a.mp3", "Clip.MKV", "Inner/inner.mp4", "part.mp4.part", "movie.webm"}
-        << QStringList{"Clip.MKV", "movie.webm"};
+        << QStringList{QStringLiteral("a.mp3"), QStringLiteral("Clip.MKV"), QStringLiteral("Inner/inner.mp4"),
+                       QStringLiteral("part.mp4.part"), QStringLiteral("movie.webm")}
+        << QStringList{QStringLiteral("Clip.MKV"), QStringLiteral("movie.webm")};
     QTest::newRow("folder gone") << QStringList{} << QStringList{};
 }
 
@@ -441,9 +449,11 @@ void TestPlaylistScreens::pageListsOnlyTheFoldersVideos()
     QFETCH(QStringList, content);
     QFETCH(QStringList, listed);
     for (const QString &name : content)
-        place("List/" + name, name.endsWith("mp3", Qt::CaseInsensitive) ? "song.mp3" : "short.webm");
+        place(QStringLiteral("List/") + name, name.endsWith(QLatin1String("mp3"), Qt::CaseInsensitive)
+                                                  ? QStringLiteral("song.mp3")
+                                                  : QStringLiteral("short.webm"));
     ConsoleCapture console;
-    PlaylistFilesScreen page(playlist("List"));
+    PlaylistFilesScreen page(playlist(QStringLiteral("List")));
     page.resize(800, 600);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -460,8 +470,8 @@ void TestPlaylistScreens::pageListsOnlyTheFoldersVideos()
 void TestPlaylistScreens::floatingDeleteButtonFollowsTheSelection()
 {
     for (const char *name : {"a.webm", "b.webm", "c.webm", "d.webm"})
-        place(QStringLiteral("Trip/") + name, "short.webm");
-    PlaylistFilesScreen page(playlist("Trip"));
+        place(QStringLiteral("Trip/") + QLatin1String(name), QStringLiteral("short.webm"));
+    PlaylistFilesScreen page(playlist(QStringLiteral("Trip")));
     page.resize(800, 600);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -496,8 +506,8 @@ void TestPlaylistScreens::floatingDeleteButtonFollowsTheSelection()
 void TestPlaylistScreens::gesturesOnPlaylistRows()
 {
     for (const char *name : {"a.webm", "b.webm", "c.webm"})
-        place(QStringLiteral("Trip/") + name, "short.webm");
-    PlaylistFilesScreen page(playlist("Trip"));
+        place(QStringLiteral("Trip/") + QLatin1String(name), QStringLiteral("short.webm"));
+    PlaylistFilesScreen page(playlist(QStringLiteral("Trip")));
     page.resize(800, 600);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -525,8 +535,11 @@ void TestPlaylistScreens::gesturesOnPlaylistRows()
 void TestPlaylistScreens::markingAndDeletingWhileTheTagsAreRead()
 {
     for (const char *name : {"a.mp4", "b.mkv", "c.mp4", "d.webm"})
-        place(QStringLiteral("Busy/") + name, QString(name).endsWith("mkv") ? "blank.mkv" : QString(name).endsWith("webm") ? "short.webm" : "lecture_cover.mp4");
-    PlaylistFilesScreen page(playlist("Busy"));
+        place(QStringLiteral("Busy/") + QLatin1String(name),
+              QLatin1String(name).endsWith(QLatin1String("mkv"))    ? QStringLiteral("blank.mkv")
+              : QLatin1String(name).endsWith(QLatin1String("webm")) ? QStringLiteral("short.webm")
+                                                                    : QStringLiteral("lecture_cover.mp4"));
+    PlaylistFilesScreen page(playlist(QStringLiteral("Busy")));
     QSignalSpy loaded(&page, &FileListScreen::metadataLoaded);
     const QStringList files = page.files();
     QVERIFY(page.isLoadingMetadata());
@@ -545,8 +558,8 @@ void TestPlaylistScreens::markingAndDeletingWhileTheTagsAreRead()
 void TestPlaylistScreens::aClosedPageDropsItsResults()
 {
     for (int i = 0; i < 6; ++i)
-        place(QStringLiteral("Gone/%1.mp4").arg(i), "lecture_cover.mp4");
-    auto *page = new PlaylistFilesScreen(playlist("Gone"));
+        place(QStringLiteral("Gone/%1.mp4").arg(i), QStringLiteral("lecture_cover.mp4"));
+    auto *page = new PlaylistFilesScreen(playlist(QStringLiteral("Gone")));
     QSignalSpy loaded(page, &FileListScreen::metadataLoaded);
     QVERIFY(page->isLoadingMetadata());
     delete page;

@@ -186,7 +186,7 @@ void TestUpdateManager::initTestCase()
     m_navigator->push(m_pageButton);
     m_navigator->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_navigator));
-    UpdateManager::navigatorKey().install(m_navigator);
+    QuorApp::navigatorKey().install(m_navigator);
 }
 
 void TestUpdateManager::init()
@@ -216,7 +216,7 @@ void TestUpdateManager::cleanup()
     for (UpdateDialog *dialog : openDialogs())
         dialog->finish();
     QTRY_VERIFY(m_navigator->findChildren<UpdateDialog *>().isEmpty());
-    UpdateManager::navigatorKey().install(m_navigator);
+    QuorApp::navigatorKey().install(m_navigator);
 }
 
 void TestUpdateManager::serveVersion(const QJsonValue &versionCode, const QString &notes, const QJsonValue &sha256)
@@ -264,14 +264,14 @@ void TestUpdateManager::offersOnlyANewerBuild()
         QCOMPARE(openTitles(), QStringList());
         return;
     }
-    QCOMPARE(openTitles(), QStringList{"Update Available"});
-    UpdateDialog *dialog = openDialog("Update Available");
+    QCOMPARE(openTitles(), QStringList{QStringLiteral("Update Available")});
+    UpdateDialog *dialog = openDialog(QStringLiteral("Update Available"));
     QCOMPARE(dialog->parentWidget(), m_navigator);
     QVERIFY(dialog->isModal() || dialog->windowModality() != Qt::NonModal);
     QCOMPARE(dialog->text(), QStringLiteral("A new version is available:\n\n") + notes);
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("content"))->textFormat(), Qt::PlainText);
-    QVERIFY(dialog->button("Later"));
-    QVERIFY(dialog->button("Update Now"));
+    QVERIFY(dialog->button(QStringLiteral("Later")));
+    QVERIFY(dialog->button(QStringLiteral("Update Now")));
     QCOMPARE(dialog->findChildren<QPushButton *>().size(), 2);
 }
 
@@ -282,10 +282,10 @@ void TestUpdateManager::checkStartsFromTheEventLoop()
     UpdateManager::checkForUpdate();
 
     // Nothing but the first line happens inside the call, so a window under construction can make it.
-    QCOMPARE(console(), QStringList{"Checking for Updates"});
+    QCOMPARE(console(), QStringList{QStringLiteral("Checking for Updates")});
     QCOMPARE(m_server.requestCount(VersionFile), 0);
     QCOMPARE(openTitles(), QStringList());
-    QTRY_VERIFY_WITH_TIMEOUT(openDialog("Update Available"), NetworkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(openDialog(QStringLiteral("Update Available")), NetworkWait);
     QCOMPARE(m_server.requestCount(VersionFile), 1);
 }
 
@@ -298,10 +298,10 @@ void TestUpdateManager::failedCheckShowsNothing_data()
     const QString address = QStringLiteral("\"update_url\": \"https://example.org/q\"");
     const QString notes = QStringLiteral("\"release_notes\": \"n\"");
     const auto file = [&](const QString &code, const QStringList &members) {
-        return QStringLiteral("{\"version_code\": %1, %2}").arg(code, members.join(", ")).toUtf8();
+        return QStringLiteral("{\"version_code\": %1, %2}").arg(code, members.join(QLatin1String(", "))).toUtf8();
     };
     const QString newer = QString::number(QUOR_BUILD_NUMBER + 1);
-    QTest::newRow("version_code as a string") << 200 << file("\"8\"", {address, notes})
+    QTest::newRow("version_code as a string") << 200 << file(QStringLiteral("\"8\""), {address, notes})
                                               << "\"version_code\" in the update info is a string, not a number." << true;
     QTest::newRow("status 404") << 404 << file(newer, {address, notes}) << "Failed to fetch update info (HTTP status 404" << false;
     QTest::newRow("status 503") << 503 << file(newer, {address, notes}) << "Failed to fetch update info (HTTP status 503" << false;
@@ -338,8 +338,9 @@ void TestUpdateManager::noUpdateServerMakesNoRequest()
 
     QVERIFY(!check());
 
-    QCOMPARE(console(), (QStringList{"Checking for Updates",
-                                     "Update check failed: No update server is configured (QUOR_UPDATE_SERVER_URL)."}));
+    QCOMPARE(console(),
+             (QStringList{QStringLiteral("Checking for Updates"),
+                          QStringLiteral("Update check failed: No update server is configured (QUOR_UPDATE_SERVER_URL).")}));
     QVERIFY(m_server.requests().isEmpty());
     QCOMPARE(openTitles(), QStringList());
 }
@@ -347,11 +348,12 @@ void TestUpdateManager::noUpdateServerMakesNoRequest()
 void TestUpdateManager::noNavigatorNoCheck()
 {
     serveVersion(QUOR_BUILD_NUMBER + 1);
-    UpdateManager::navigatorKey().install(nullptr);
+    QuorApp::navigatorKey().install(nullptr);
 
     QVERIFY(!check());
 
-    QCOMPARE(console(), (QStringList{"Checking for Updates", "Navigator context is null. Cannot check for updates."}));
+    QCOMPARE(console(), (QStringList{QStringLiteral("Checking for Updates"),
+                                     QStringLiteral("Navigator context is null. Cannot check for updates.")}));
     QVERIFY(m_server.requests().isEmpty());
     QCOMPARE(openTitles(), QStringList());
 }
@@ -360,12 +362,12 @@ void TestUpdateManager::laterKeepsChecksQuietForAnHour()
 {
     serveVersion(QUOR_BUILD_NUMBER + 1);
     QVERIFY(!check());
-    UpdateDialog *dialog = openDialog("Update Available");
+    UpdateDialog *dialog = openDialog(QStringLiteral("Update Available"));
     QVERIFY(dialog);
     const qint64 pressedAt = m_now + 5000;
     m_now = pressedAt;
 
-    QTest::mouseClick(dialog->button("Later"), Qt::LeftButton);
+    QTest::mouseClick(dialog->button(QStringLiteral("Later")), Qt::LeftButton);
 
     QCOMPARE(openTitles(), QStringList());
     QCOMPARE(Preferences::instance().integer(QStringLiteral("last_update_check")),
@@ -376,7 +378,7 @@ void TestUpdateManager::laterKeepsChecksQuietForAnHour()
     m_now = pressedAt + 3'599'999;
     m_console->clear();
     QVERIFY(!check());
-    QCOMPARE(console(), QStringList{"Checking for Updates"});
+    QCOMPARE(console(), QStringList{QStringLiteral("Checking for Updates")});
     QCOMPARE(m_server.requestCount(VersionFile), 1);
     QCOMPARE(openTitles(), QStringList());
 
@@ -384,7 +386,7 @@ void TestUpdateManager::laterKeepsChecksQuietForAnHour()
     m_now = pressedAt + 3'600'000;
     QVERIFY(!check());
     QCOMPARE(m_server.requestCount(VersionFile), 2);
-    QVERIFY(openDialog("Update Available"));
+    QVERIFY(openDialog(QStringLiteral("Update Available")));
 }
 
 void TestUpdateManager::updateNowDownloadsAndRestarts_data()
@@ -415,37 +417,41 @@ void TestUpdateManager::updateNowDownloadsAndRestarts()
             installerPresentWhenProgressOpened = QFileInfo::exists(installerPath());
     };
     QVERIFY(!check());
-    QVERIFY(openDialog("Update Available"));
+    QVERIFY(openDialog(QStringLiteral("Update Available")));
 
-    QTest::mouseClick(openDialog("Update Available")->button("Update Now"), Qt::LeftButton);
+    QTest::mouseClick(openDialog(QStringLiteral("Update Available"))->button(QStringLiteral("Update Now")),
+                      Qt::LeftButton);
 
-    QTRY_VERIFY_WITH_TIMEOUT(openDialog("Update Downloaded"), NetworkWait);
-    QCOMPARE(openTitles(), QStringList{"Update Downloaded"});
+    QTRY_VERIFY_WITH_TIMEOUT(openDialog(QStringLiteral("Update Downloaded")), NetworkWait);
+    QCOMPARE(openTitles(), QStringList{QStringLiteral("Update Downloaded")});
     QVERIFY(!installerPresentWhenProgressOpened);
     QCOMPARE(readFile(installerPath()), bytes);
     QCOMPARE(m_server.requestCount(InstallerRoute), 1);
-    QCOMPARE(openDialog("Update Downloaded")->text(),
+    QCOMPARE(openDialog(QStringLiteral("Update Downloaded"))->text(),
              QStringLiteral("The update has been downloaded successfully. Please restart the app to install the update."));
 
     // The progress dialog opened at 0% and closed before the restart dialog opened.
-    const qsizetype opened = log.entries.indexOf("open Downloading Update");
-    QVERIFY2(opened >= 0, qPrintable(log.entries.join(" | ")));
-    QCOMPARE(log.entries.mid(0, opened), (QStringList{"open Update Available", "close Update Available"}));
+    const qsizetype opened = log.entries.indexOf(QStringLiteral("open Downloading Update"));
+    QVERIFY2(opened >= 0, qPrintable(log.entries.join(QLatin1String(" | "))));
+    QCOMPARE(log.entries.mid(0, opened),
+             (QStringList{QStringLiteral("open Update Available"), QStringLiteral("close Update Available")}));
     QCOMPARE(log.entries.value(opened + 1), QStringLiteral("0% completed"));
     QCOMPARE(log.entries.mid(log.entries.size() - 2),
-             (QStringList{"close Downloading Update", "open Update Downloaded"}));
+             (QStringList{QStringLiteral("close Downloading Update"), QStringLiteral("open Update Downloaded")}));
     const QStringList texts = log.progressTexts();
     if (contentLength) {
         QCOMPARE(texts.last(), QStringLiteral("100% completed"));
-        QVERIFY2(texts.size() >= 3, qPrintable(texts.join(" | ")));   // something on the way
+        QVERIFY2(texts.size() >= 3, qPrintable(texts.join(QLatin1String(" | "))));   // something on the way
         for (qsizetype i = 1; i < texts.size(); ++i)
-            QVERIFY2(texts[i].section('%', 0, 0).toInt() >= texts[i - 1].section('%', 0, 0).toInt(),
-                     qPrintable(texts.join(" | ")));
+            QVERIFY2(texts[i].section(QLatin1Char('%'), 0, 0).toInt()
+                         >= texts[i - 1].section(QLatin1Char('%'), 0, 0).toInt(),
+                     qPrintable(texts.join(QLatin1String(" | "))));
     } else {
-        QCOMPARE(texts, QStringList{"0% completed"});
+        QCOMPARE(texts, QStringList{QStringLiteral("0% completed")});
     }
 
-    QTest::mouseClick(openDialog("Update Downloaded")->button("Restart Now"), Qt::LeftButton);
+    QTest::mouseClick(openDialog(QStringLiteral("Update Downloaded"))->button(QStringLiteral("Restart Now")),
+                      Qt::LeftButton);
 
     QCOMPARE(m_launched, QStringList{installerPath()});
     QCOMPARE(m_exitCodes, QList<int>{0});
@@ -485,18 +491,19 @@ void TestUpdateManager::failedDownloadShowsTheError()
     QVERIFY(QUrl(m_server.url(route)).fileName() == QFileInfo(installerPath()).fileName());
     UpdateManager::_downloadAndTriggerUpdater(m_server.url(route), withDigest ? sha256Of(bytes) : QString());
 
-    QTRY_VERIFY_WITH_TIMEOUT(openDialog("Error"), NetworkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(openDialog(QStringLiteral("Error")), NetworkWait);
     QCOMPARE(log.entries.first(), QStringLiteral("open Downloading Update"));
-    QCOMPARE(log.entries.mid(log.entries.size() - 2), (QStringList{"close Downloading Update", "open Error"}));
-    QCOMPARE(openTitles(), QStringList{"Error"});
-    QCOMPARE(openDialog("Error")->text(), DownloadFailed);
+    QCOMPARE(log.entries.mid(log.entries.size() - 2),
+             (QStringList{QStringLiteral("close Downloading Update"), QStringLiteral("open Error")}));
+    QCOMPARE(openTitles(), QStringList{QStringLiteral("Error")});
+    QCOMPARE(openDialog(QStringLiteral("Error"))->text(), DownloadFailed);
     const QStringList failures = consoleStarting(QStringLiteral("Error downloading update: "));
     QCOMPARE(failures.size(), 1);
     QVERIFY2(failures.first().contains(error), qPrintable(failures.first()));
     // Neither the left-over nor any part of the new download remains.
     QCOMPARE(QDir(Platform::supportFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
 
-    QTest::mouseClick(openDialog("Error")->button("OK"), Qt::LeftButton);
+    QTest::mouseClick(openDialog(QStringLiteral("Error"))->button(QStringLiteral("OK")), Qt::LeftButton);
 
     QCOMPARE(openTitles(), QStringList());
     QVERIFY(m_exitCodes.isEmpty());
@@ -530,13 +537,13 @@ void TestUpdateManager::restartNow()
             throw QuorError(QStringLiteral("The launcher is not available."));
         return {outcome == 0, outcome == 0 ? QString() : QStringLiteral("No application is registered for this file.")};
     };
-    const QString installer = QDir(Platform::supportFolder()).filePath("quor_setup.exe");
+    const QString installer = QDir(Platform::supportFolder()).filePath(QStringLiteral("quor_setup.exe"));
     UpdateManager::_showRestartDialog(m_navigator, installer);
-    UpdateDialog *restart = openDialog("Update Downloaded");
+    UpdateDialog *restart = openDialog(QStringLiteral("Update Downloaded"));
     QVERIFY(restart);
     QCOMPARE(restart->findChildren<QPushButton *>().size(), 1);
 
-    QTest::mouseClick(restart->button("Restart Now"), Qt::LeftButton);
+    QTest::mouseClick(restart->button(QStringLiteral("Restart Now")), Qt::LeftButton);
 
     QCOMPARE(m_launched, QStringList{installer});
     if (outcome == 0) {
@@ -547,9 +554,9 @@ void TestUpdateManager::restartNow()
     }
     QVERIFY(m_exitCodes.isEmpty());
     QCOMPARE(console(), QStringList{consoleLine});
-    QCOMPARE(openTitles(), QStringList{"Error"});
-    QCOMPARE(openDialog("Error")->text(), message);
-    QTest::mouseClick(openDialog("Error")->button("OK"), Qt::LeftButton);
+    QCOMPARE(openTitles(), QStringList{QStringLiteral("Error")});
+    QCOMPARE(openDialog(QStringLiteral("Error"))->text(), message);
+    QTest::mouseClick(openDialog(QStringLiteral("Error"))->button(QStringLiteral("OK")), Qt::LeftButton);
     QCOMPARE(openTitles(), QStringList());
     QVERIFY(m_exitCodes.isEmpty());
 }
@@ -559,17 +566,17 @@ void TestUpdateManager::dialogsCloseOnlyThroughTheirButtons()
     QSignalSpy clicked(m_pageButton, &QPushButton::clicked);
     UpdateManager::_showUpdateDialog(m_navigator, m_server.url(InstallerRoute), QStringLiteral("n"), QString());
     UpdateManager::_showProgressDialog(m_navigator, 0.25);
-    QCOMPARE(openDialog("Downloading Update")->findChildren<QPushButton *>().size(), 0);
-    QCOMPARE(qobject_cast<UpdateProgressDialog *>(openDialog("Downloading Update"))->shownText(),
+    QCOMPARE(openDialog(QStringLiteral("Downloading Update"))->findChildren<QPushButton *>().size(), 0);
+    QCOMPARE(qobject_cast<UpdateProgressDialog *>(openDialog(QStringLiteral("Downloading Update")))->shownText(),
              QStringLiteral("25% completed"));
     UpdateManager::_showRestartDialog(m_navigator, QStringLiteral("/nowhere/quor_setup.exe"));
 
     for (const char *title : {"Update Available", "Downloading Update", "Update Downloaded"}) {
-        UpdateDialog *dialog = openDialog(title);
+        UpdateDialog *dialog = openDialog(QLatin1String(title));
         QVERIFY(dialog);
         QTest::keyClick(dialog, Qt::Key_Escape);
         dialog->close();
-        QVERIFY2(dialog->isVisible(), qPrintable(title));
+        QVERIFY2(dialog->isVisible(), title);
     }
     // The page below takes no click while they are open.
     systemClick(m_pageButton);
@@ -583,7 +590,7 @@ void TestUpdateManager::errorDialogClosesOnAClickOutside()
 {
     QSignalSpy clicked(m_pageButton, &QPushButton::clicked);
     UpdateManager::_showErrorDialog(m_navigator, DownloadFailed);
-    QVERIFY(openDialog("Error"));
+    QVERIFY(openDialog(QStringLiteral("Error")));
 
     // The click outside closes the dialog and goes no further.
     systemClick(m_pageButton);
@@ -595,7 +602,7 @@ void TestUpdateManager::errorDialogClosesOnAClickOutside()
 
     // Escape closes it as well.
     UpdateManager::_showErrorDialog(m_navigator, DownloadFailed);
-    QTest::keyClick(openDialog("Error"), Qt::Key_Escape);
+    QTest::keyClick(openDialog(QStringLiteral("Error")), Qt::Key_Escape);
     QCOMPARE(openTitles(), QStringList());
 }
 

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -76,7 +75,7 @@ void TestUpdateCheck::init()
 {
     qputenv("QUOR_UPDATE_SERVER_URL", m_server.baseUrl().toUtf8());
     m_server.clearRequests();
-    Preferences::instance().remove(QLatin1String(UpdateCheck::quietUntilKey));
+    Preferences::instance().remove(UpdateCheck::quietUntilKey);
 }
 
 void TestUpdateCheck::buildNumber_data()
@@ -178,6 +177,8 @@ void TestUpdateCheck::fetchUpdateInfo_data()
     QTest::newRow("an array") << 200 << QByteArray("[1, 2]") << "is not a JSON object.";
     QTest::newRow("not JSON") << 200 << QByteArray("<html>maintenance</html>") << "is not JSON: ";
     QTest::newRow("empty") << 200 << QByteArray() << "is not JSON: ";
+    QTest::newRow("larger than a version file") << 200 << QByteArray(UpdateCheck::maxVersionFileBytes + 1, ' ')
+                                                << "is larger than the 1048576 bytes allowed.";
 }
 
 void TestUpdateCheck::fetchUpdateInfo()
@@ -186,9 +187,8 @@ void TestUpdateCheck::fetchUpdateInfo()
     QFETCH(QByteArray, body);
     QFETCH(QString, error);
     m_server.setResponse(VersionFile, FixtureResponse{.status = status, .contentType = "application/json", .body = body});
-    QNetworkAccessManager network;
     QJsonObject answer;
-    const auto fetch = [&]() -> QCoro::Task<> { answer = co_await UpdateCheck::fetchUpdateInfo(network); };
+    const auto fetch = [&]() -> QCoro::Task<> { answer = co_await UpdateCheck::fetchUpdateInfo(); };
 
     const std::optional<QString> thrown = errorOf(fetch());
 
@@ -223,9 +223,8 @@ void TestUpdateCheck::unusableServerSettingMakesNoRequest()
         qunsetenv("QUOR_UPDATE_SERVER_URL");
     else
         qputenv("QUOR_UPDATE_SERVER_URL", setting);
-    QNetworkAccessManager network;
 
-    const std::optional<QString> thrown = errorOf(UpdateCheck::fetchUpdateInfo(network));
+    const std::optional<QString> thrown = errorOf(UpdateCheck::fetchUpdateInfo());
 
     QCOMPARE(thrown, std::optional<QString>(error));
     QVERIFY(m_server.requests().isEmpty());
@@ -291,16 +290,17 @@ void TestUpdateCheck::installerDownloadReportsProgress()
 {
     QFETCH(bool, contentLength);
     const QByteArray bytes = installerBytes();
-    m_server.setResponse("/quor.deb", FixtureResponse{.body = bytes, .sendContentLength = contentLength,
+    m_server.setResponse(QStringLiteral("/quor.deb"), FixtureResponse{.body = bytes, .sendContentLength = contentLength,
                                                       .bytesPerSecond = 800 * 1024});
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QString destination = folder.filePath("quor.deb");
+    const QString destination = folder.filePath(QStringLiteral("quor.deb"));
     QList<QPair<qint64, qint64>> reports;
     const DownloadProgressReport report = [&reports](qint64 received, qint64 total) { reports.append({received, total}); };
 
     const std::optional<QString> error =
-        errorOf(downloadInstaller(m_server.url("/quor.deb"), destination, sha256Of(bytes), report));
+        errorOf(downloadInstaller(m_server.url(QStringLiteral("/quor.deb")), destination, sha256Of(bytes),
+                                  {.progress = report}));
 
     QVERIFY2(!error, qPrintable(error.value_or(QString())));
     QCOMPARE(readFile(destination), bytes);
@@ -315,8 +315,10 @@ void TestUpdateCheck::installerDownloadReportsProgress()
     QVERIFY(QFile::remove(destination));
     reports.clear();
     const std::optional<QString> tampered =
-        errorOf(downloadInstaller(m_server.url("/quor.deb"), destination, sha256Of("other"), report));
-    QVERIFY2(tampered && tampered->contains("does not match"), qPrintable(tampered.value_or("accepted")));
+        errorOf(downloadInstaller(m_server.url(QStringLiteral("/quor.deb")), destination, sha256Of("other"),
+                                  {.progress = report}));
+    QVERIFY2(tampered && tampered->contains(QLatin1String("does not match")),
+             qPrintable(tampered.value_or(QStringLiteral("accepted"))));
     QVERIFY(!reports.isEmpty());
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }

@@ -11,7 +11,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -53,11 +52,10 @@ private Q_SLOTS:
     void smallAnswerOverItsLimitFails();
 
 private:
-    std::optional<QString> download(const QString &url, const QString &sha256, TransferLimits limits = {});
+    std::optional<QString> download(const QString &url, const QString &sha256, HttpTransfer::Options limits = {});
     QStringList folderContents() const { return QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot); }
 
     FixtureServer m_server;
-    QNetworkAccessManager m_network;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_folder;
     QString m_destination;
@@ -68,33 +66,33 @@ void TestVerifiedDownload::initTestCase()
     QVERIFY(m_server.start());
     FixtureResponse file;
     file.body = body();
-    m_server.setResponse("/asset", file);
-    m_server.setRedirect("/moved", "/asset", 302);
-    m_server.setRedirect("/hop1", m_server.url("/hop2"), 301);
-    m_server.setRedirect("/hop2", "/asset", 307);
-    m_server.setRedirect("/loop", "/loop", 302);
+    m_server.setResponse(QStringLiteral("/asset"), file);
+    m_server.setRedirect(QStringLiteral("/moved"), QStringLiteral("/asset"), 302);
+    m_server.setRedirect(QStringLiteral("/hop1"), m_server.url(QStringLiteral("/hop2")), 301);
+    m_server.setRedirect(QStringLiteral("/hop2"), QStringLiteral("/asset"), 307);
+    m_server.setRedirect(QStringLiteral("/loop"), QStringLiteral("/loop"), 302);
     FixtureResponse dropped = file;
     dropped.dropAfterBytes = file.body.size() / 2;
-    m_server.setResponse("/dropped", dropped);
+    m_server.setResponse(QStringLiteral("/dropped"), dropped);
     FixtureResponse closedEarly = file;
     closedEarly.sendContentLength = false;
     closedEarly.dropAfterBytes = file.body.size() / 2;
-    m_server.setResponse("/closed-early", closedEarly);
+    m_server.setResponse(QStringLiteral("/closed-early"), closedEarly);
 }
 
 void TestVerifiedDownload::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_folder = m_dir->filePath("binaries");
+    m_folder = m_dir->filePath(QStringLiteral("binaries"));
     QVERIFY(QDir().mkpath(m_folder));
-    m_destination = m_folder + "/yt-dlp";
+    m_destination = m_folder + QStringLiteral("/yt-dlp");
     m_server.clearRequests();
 }
 
-std::optional<QString> TestVerifiedDownload::download(const QString &url, const QString &sha256, TransferLimits limits)
+std::optional<QString> TestVerifiedDownload::download(const QString &url, const QString &sha256, HttpTransfer::Options limits)
 {
-    HttpTransfer transfer(m_network, limits);
+    HttpTransfer transfer(limits);
     return errorOf(downloadVerified(transfer, url, m_destination, sha256));
 }
 
@@ -121,8 +119,8 @@ void TestVerifiedDownload::landsWhenTheDigestMatches()
 
     QVERIFY2(!error, qPrintable(error.value_or(QString())));
     QCOMPARE(readFile(m_destination), body());
-    QCOMPARE(folderContents(), QStringList{"yt-dlp"});
-    QCOMPARE(m_server.requestCount("/asset"), 1);
+    QCOMPARE(folderContents(), QStringList{QStringLiteral("yt-dlp")});
+    QCOMPARE(m_server.requestCount(QStringLiteral("/asset")), 1);
 }
 
 void TestVerifiedDownload::failureLeavesTheDestinationAlone_data()
@@ -164,7 +162,7 @@ void TestVerifiedDownload::failureLeavesTheDestinationAlone()
         QVERIFY2(thrown->contains(error), qPrintable(*thrown));
         if (existing) {
             QCOMPARE(readFile(m_destination), QByteArray("old content"));
-            QCOMPARE(folderContents(), QStringList{"yt-dlp"});
+            QCOMPARE(folderContents(), QStringList{QStringLiteral("yt-dlp")});
         } else {
             QCOMPARE(folderContents(), QStringList());
         }
@@ -185,7 +183,7 @@ void TestVerifiedDownload::stalledTransferFails()
     QFETCH(QByteArray, start);
     SilentServer silent(start);
     QVERIFY(silent.isListening());
-    const QString url = silent.url("/yt-dlp_linux");
+    const QString url = silent.url(QStringLiteral("/yt-dlp_linux"));
 
     const std::optional<QString> thrown = download(url, sha256Of(body()), {400ms, 10});
 
@@ -196,10 +194,11 @@ void TestVerifiedDownload::stalledTransferFails()
 
 void TestVerifiedDownload::smallAnswerOverItsLimitFails()
 {
-    HttpTransfer transfer(m_network);
-    const std::optional<QString> thrown = errorOf(transfer.fetch(m_server.url("/asset"), 1000));
-    QVERIFY2(thrown && thrown->contains(m_server.url("/asset")) && thrown->contains("larger than the 1000 bytes"),
-             qPrintable(thrown.value_or("accepted")));
+    HttpTransfer transfer({.maxBytes = 1000});
+    const std::optional<QString> thrown = errorOf(transfer.fetch(m_server.url(QStringLiteral("/asset"))));
+    QVERIFY2(thrown && thrown->contains(m_server.url(QStringLiteral("/asset")))
+                 && thrown->contains(QLatin1String("larger than the 1000 bytes")),
+             qPrintable(thrown.value_or(QStringLiteral("accepted"))));
 }
 
 QUOR_TEST_MAIN_CORE(TestVerifiedDownload)

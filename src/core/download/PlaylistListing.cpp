@@ -7,18 +7,17 @@
 #include "base/QuorError.h"
 #include "download/MetadataLookup.h"
 #include "download/YtDlpCommands.h"
+#include "net/HttpTransfer.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QUrl>
 #include <QUrlQuery>
-#include <qcoro/qcoronetworkreply.h>
-
-#include <memory>
 
 namespace {
+
+// A playlist of thousands of videos is a few megabytes; anything far bigger is not an answer.
+constexpr qint64 maxServiceAnswerBytes = 64LL * 1024 * 1024;
 
 QString firstThumbnail(const QJsonObject &video)
 {
@@ -44,23 +43,15 @@ QCoro::Task<std::optional<PlaylistDetails>> fromService(QString playlistId, std:
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("id"), QString::fromUtf8(QUrl::toPercentEncoding(playlistId)));
         url.setQuery(query);
-        QNetworkRequest request(url);
-        request.setRawHeader("x-rapidapi-host", AppSettings::playlistServiceHost().toUtf8());
-        request.setRawHeader("x-rapidapi-key", AppSettings::playlistServiceKey().toUtf8());
-        request.setTransferTimeout(static_cast<int>(stallLimit.count()));
-
-        QNetworkAccessManager network;
-        std::unique_ptr<QNetworkReply> reply(network.get(request));
-        co_await qCoro(reply.get()).waitForFinished();
-
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status == 0)
-            throw QuorError(reply->errorString());
-        if (status < 200 || status > 299)
-            throw QuorError(QStringLiteral("the playlist service answered with status %1").arg(status));
-        if (status != 200)
+        const HttpTransfer::Headers headers{{"x-rapidapi-host", AppSettings::playlistServiceHost().toUtf8()},
+                                            {"x-rapidapi-key", AppSettings::playlistServiceKey().toUtf8()}};
+        HttpTransfer transfer({.stallTimeout = stallLimit, .maxBytes = maxServiceAnswerBytes});
+        const HttpTransfer::Answer answer = co_await transfer.fetchAnyStatus(url.toString(QUrl::FullyEncoded), headers);
+        if (answer.status < 200 || answer.status > 299)
+            throw QuorError(QStringLiteral("the playlist service answered with status %1").arg(answer.status));
+        if (answer.status != 200)
             co_return std::nullopt;
-        co_return readServiceAnswer(reply->readAll());
+        co_return readServiceAnswer(answer.body);
     } catch (const std::exception &error) {
         reportFailure(error);
         co_return std::nullopt;

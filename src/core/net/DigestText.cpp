@@ -1,3 +1,5 @@
+// Reading SHA-256 digests out of release data, checksum lists and digest files.
+
 #include "net/DigestText.h"
 
 #include <QList>

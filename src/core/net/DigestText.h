@@ -1,3 +1,4 @@
+// Reading SHA-256 digests out of the places that publish them.
 #pragma once
 
 #include <QByteArray>

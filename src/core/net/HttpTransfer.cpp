@@ -1,6 +1,7 @@
-#include "net/HttpTransfer.h"
+// The one HTTP transfer: a QNetworkReply's signals turned into one awaitable, with the stall
+// timer, the size cap, the progress report and the line between an HTTP status and a failure.
 
-#include "base/QuorError.h"
+#include "net/HttpTransfer.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -11,7 +12,7 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include <exception>
-#include <memory>
+#include <utility>
 
 namespace {
 
@@ -29,15 +30,72 @@ QString clientError(const QNetworkReply &reply, const QString &url)
     return QStringLiteral("%1 (%2)").arg(text, url);
 }
 
+// The errors the HTTP client makes of an answer's status (4xx, 5xx): the server did answer.
+// Every other error means that no whole answer came.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ProtocolInvalidOperationError:     // 400, 418
+    case QNetworkReply::AuthenticationRequiredError:       // 401
+    case QNetworkReply::ContentAccessDenied:               // 403
+    case QNetworkReply::ContentNotFoundError:              // 404
+    case QNetworkReply::ContentOperationNotPermittedError: // 405
+    case QNetworkReply::ProxyAuthenticationRequiredError:  // 407
+    case QNetworkReply::ContentConflictError:              // 409
+    case QNetworkReply::ContentGoneError:                  // 410
+    case QNetworkReply::UnknownContentError:               // other 4xx
+    case QNetworkReply::InternalServerError:               // 500
+    case QNetworkReply::OperationNotImplementedError:      // 501
+    case QNetworkReply::ServiceUnavailableError:           // 503
+    case QNetworkReply::UnknownServerError:                // other 5xx
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
-HttpTransfer::HttpTransfer(QNetworkAccessManager &network, TransferLimits limits)
-    : m_network(network)
-    , m_limits(limits)
+HttpTransfer::HttpTransfer()
+    : HttpTransfer(Options())
 {
 }
 
+HttpTransfer::HttpTransfer(Options options)
+    : m_options(std::move(options))
+    , m_network(std::make_unique<QNetworkAccessManager>())
+{
+}
+
+HttpTransfer::~HttpTransfer() = default;
+
 QCoro::Task<QByteArray> HttpTransfer::get(QString url, Sink sink)
+{
+    const Answer answer = co_await transfer(url, {}, std::move(sink), false);
+    co_return answer.contentType;
+}
+
+QCoro::Task<HttpTransfer::Answer> HttpTransfer::fetch(QString url)
+{
+    QByteArray body;
+    // A named sink: g++ 12 destroys a lambda written inside a co_await expression twice when the
+    // awaited coroutine throws.
+    const Sink collect = [&body](const QByteArray &piece) { body += piece; };
+    Answer answer = co_await transfer(url, {}, collect, false);
+    answer.body = std::move(body);
+    co_return answer;
+}
+
+QCoro::Task<HttpTransfer::Answer> HttpTransfer::fetchAnyStatus(QString url, Headers headers)
+{
+    QByteArray body;
+    const Sink collect = [&body](const QByteArray &piece) { body += piece; };
+    Answer answer = co_await transfer(url, std::move(headers), collect, true);
+    answer.body = std::move(body);
+    co_return answer;
+}
+
+QCoro::Task<HttpTransfer::Answer> HttpTransfer::transfer(QString url, Headers headers, Sink sink, bool statusIsAnswer)
 {
     const QUrl address(url, QUrl::StrictMode);
     const QString scheme = address.scheme();
@@ -45,16 +103,24 @@ QCoro::Task<QByteArray> HttpTransfer::get(QString url, Sink sink)
         throw QuorError(QStringLiteral("Not an HTTP address: %1").arg(url));
 
     QNetworkRequest request(address);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(m_limits.maxRedirects);
-    const std::unique_ptr<QNetworkReply, DeleteLater> owner(m_network.get(request));
+    for (const auto &[name, value] : std::as_const(headers))
+        request.setRawHeader(name, value);
+    // Request headers (a service key) are meant for this address's server alone: with any, a
+    // redirect must stay on the same scheme, host and port.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         headers.isEmpty() ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                           : QNetworkRequest::SameOriginRedirectPolicy);
+    request.setMaximumRedirectsAllowed(m_options.maxRedirects);
+    const std::unique_ptr<QNetworkReply, DeleteLater> owner(m_network->get(request));
     QNetworkReply *reply = owner.get();
 
     bool stalled = false;
+    bool tooLarge = false;
+    qint64 received = 0;
     std::exception_ptr sinkFailure;
     QTimer stallTimer;
     stallTimer.setSingleShot(true);
-    stallTimer.setInterval(m_limits.stallTimeout);
+    stallTimer.setInterval(m_options.stallTimeout);
     QObject::connect(&stallTimer, &QTimer::timeout, reply, [reply, &stalled] {
         if (reply->isFinished())
             return;
@@ -66,12 +132,31 @@ QCoro::Task<QByteArray> HttpTransfer::get(QString url, Sink sink)
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &stallTimer, moving);
     QObject::connect(reply, &QNetworkReply::redirected, &stallTimer, moving);
     QObject::connect(reply, &QNetworkReply::downloadProgress, &stallTimer, moving);
+    if (m_options.progress) {
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &stallTimer,
+                         [reply, progress = m_options.progress](qint64 bytes, qint64 total) {
+                             // The total is what the server announced. Without a Content-Length
+                             // the client still reports the received bytes as the total at the
+                             // end; that was never announced.
+                             const bool announced = reply->header(QNetworkRequest::ContentLengthHeader).isValid();
+                             progress(bytes, announced ? total : -1);
+                         });
+    }
     // Pieces go to the sink as they arrive, so a large body never sits whole in memory. After an
     // abort() nothing here touches the coroutine's locals again: the coroutine may be gone.
-    const auto take = [reply, &sink, &sinkFailure] {
-        const QByteArray piece = reply->readAll();
-        if (piece.isEmpty() || sinkFailure)
+    const qint64 maxBytes = m_options.maxBytes;
+    const auto take = [reply, &sink, &sinkFailure, &received, &tooLarge, maxBytes] {
+        if (sinkFailure || tooLarge)
             return;
+        const QByteArray piece = reply->readAll();
+        if (piece.isEmpty())
+            return;
+        received += piece.size();
+        if (maxBytes >= 0 && received > maxBytes) {
+            tooLarge = true;
+            reply->abort();
+            return;
+        }
         try {
             sink(piece);
         } catch (...) {
@@ -86,31 +171,29 @@ QCoro::Task<QByteArray> HttpTransfer::get(QString url, Sink sink)
     if (!reply->isFinished())
         co_await qCoro(reply).waitForFinished();
     stallTimer.stop();
-    if (!sinkFailure && reply->error() == QNetworkReply::NoError)
-        take();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool answered = reply->error() == QNetworkReply::NoError
+                       || (statusIsAnswer && status.isValid() && isStatusError(reply->error()));
+    if (answered && !stalled)
+        take();   // what arrived with the end
 
     if (sinkFailure)
         std::rethrow_exception(sinkFailure);
     if (stalled)
         throw QuorError(QStringLiteral("No data arrived from %1 for %2 seconds; the transfer was given up.")
                             .arg(url)
-                            .arg(double(m_limits.stallTimeout.count()) / 1000.0));
-    if (reply->error() != QNetworkReply::NoError)
+                            .arg(double(m_options.stallTimeout.count()) / 1000.0));
+    if (tooLarge)
+        throw AnswerTooLarge(
+            QStringLiteral("The answer from %1 is larger than the %2 bytes allowed.").arg(url).arg(maxBytes));
+    if (!answered)
         throw QuorError(clientError(*reply, url));
-    co_return reply->rawHeader("Content-Type");
-}
+    if (statusIsAnswer && !status.isValid())
+        throw QuorError(QStringLiteral("No HTTP answer came from %1").arg(url));
 
-QCoro::Task<HttpTransfer::Answer> HttpTransfer::fetch(QString url, qint64 maxBytes)
-{
     Answer answer;
-    // A named sink: g++ 12 destroys a lambda written inside a co_await expression twice when the
-    // awaited coroutine throws.
-    const Sink collect = [&answer, maxBytes, url](const QByteArray &piece) {
-        if (answer.body.size() + piece.size() > maxBytes)
-            throw QuorError(
-                QStringLiteral("The answer from %1 is larger than the %2 bytes allowed.").arg(url).arg(maxBytes));
-        answer.body += piece;
-    };
-    answer.contentType = co_await get(url, collect);
+    answer.status = status.toInt();
+    answer.contentType = reply->rawHeader("Content-Type");
     co_return answer;
 }

@@ -1,46 +1,110 @@
+// The core's one way to make an HTTP request: a GET under the limits every request shares.
 #pragma once
 
+#include "base/QuorError.h"
+
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 
-// The limits of one transfer.
-struct TransferLimits
-{
-    std::chrono::milliseconds stallTimeout = std::chrono::seconds(60);
-    int maxRedirects = 10;
-};
-
-// One HTTP GET under the limits that every fetch of the tools shares: redirects are followed up
-// to a cap (never from HTTPS down to HTTP), and a transfer that brings no data for the stall time
-// is given up with an error instead of hanging.
+// One HTTP GET at a time under the limits given at construction: redirects are followed up to a
+// cap and never to a less safe scheme (not from HTTPS down to HTTP, not to another protocol), a
+// transfer that brings no data for the stall time is given up instead of hanging, and a body
+// over the size cap is refused. Each transfer has its own network access: make one where it is
+// needed; it must outlive the requests it runs. Request headers (a service key, say) go to the
+// address's own server only: with headers, a redirect to another scheme, host or port fails
+// instead of carrying them there. Header values never appear in an error text, and nothing here
+// writes to the console.
+//
+// Three calls, by what the caller needs:
+//  - get():            a large body streamed piece by piece (to a file); any failure throws;
+//  - fetch():          a small body held in memory; any failure, an HTTP error status too, throws;
+//  - fetchAnyStatus(): a small body with its HTTP status, whatever the status; request headers.
+//    Only a transport failure throws (no connection, stall, redirect refused or over the cap,
+//    body over the size cap), so the caller words its own error for an unwanted status.
+//
+// For example, a service that wants a key and answers 200 with the data, 2xx without any:
+//
+//     HttpTransfer transfer({.stallTimeout = std::chrono::seconds(30)});
+//     const HttpTransfer::Headers headers{{"x-rapidapi-host", host.toUtf8()}, {"x-rapidapi-key", key.toUtf8()}};
+//     const HttpTransfer::Answer answer = co_await transfer.fetchAnyStatus(url.toString(QUrl::FullyEncoded), headers);
+//     if (answer.status < 200 || answer.status > 299)
+//         throw QuorError(QStringLiteral("the service answered with status %1").arg(answer.status));
+//     if (answer.status != 200)
+//         co_return std::nullopt;
+//     ... Json::parseObject(answer.body, QStringLiteral("The service's answer")) ...
+//
+// A transport failure reaches the caller as a QuorError: the reason and the address. Addresses
+// are given as text, fully encoded (QUrl::FullyEncoded), and read strictly.
 class HttpTransfer
 {
 public:
-    // A body held in memory, with the content type it came with.
-    struct Answer
-    {
-        QByteArray body;
-        QByteArray contentType;
-    };
+    // Hears how far a body has come: the bytes received and the total the server announced in
+    // its Content-Length, or -1 when it announced none.
+    using Progress = std::function<void(qint64 received, qint64 total)>;
 
     // Takes each piece of the body as it arrives. Throwing ends the transfer with that error.
     using Sink = std::function<void(const QByteArray &piece)>;
 
-    explicit HttpTransfer(QNetworkAccessManager &network, TransferLimits limits = {});
+    // Request headers: name and value, sent as given.
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-    // Streams the body into `sink`; yields the response's content type. Throws QuorError.
+    struct Options
+    {
+        // A transfer that brings no data for this long fails.
+        std::chrono::milliseconds stallTimeout = std::chrono::seconds(60);
+        // More redirects than this fail.
+        int maxRedirects = 10;
+        // A body larger than this fails ("... is larger than the N bytes allowed."); -1: no cap.
+        qint64 maxBytes = -1;
+        // Hears every step of every body; may be empty.
+        Progress progress{};
+    };
+
+    // An answer held in memory.
+    struct Answer
+    {
+        int status = 0;          // the HTTP status of the final answer (after redirects)
+        QByteArray body;
+        QByteArray contentType;  // the Content-Type header as sent
+    };
+
+    HttpTransfer();
+    explicit HttpTransfer(Options options);
+    ~HttpTransfer();
+    HttpTransfer(const HttpTransfer &) = delete;
+    HttpTransfer &operator=(const HttpTransfer &) = delete;
+
+    // Streams the body into `sink`; yields the answer's content type. An HTTP error status
+    // (4xx, 5xx) throws like a transport failure, naming the address. Throws QuorError.
     QCoro::Task<QByteArray> get(QString url, Sink sink);
 
-    // For small answers (release data, digest files): the whole body, refused beyond `maxBytes`.
-    QCoro::Task<Answer> fetch(QString url, qint64 maxBytes);
+    // The whole body, for small answers (release data, digest files); fails like get().
+    QCoro::Task<Answer> fetch(QString url);
+
+    // The whole answer with its status, whatever the status (404, 500, 204, ...); its body is
+    // whatever the server sent with it. Throws QuorError only when no whole answer came.
+    QCoro::Task<Answer> fetchAnyStatus(QString url, Headers headers = {});
 
 private:
-    QNetworkAccessManager &m_network;
-    TransferLimits m_limits;
+    QCoro::Task<Answer> transfer(QString url, Headers headers, Sink sink, bool statusIsAnswer);
+
+    Options m_options;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+};
+
+// The error of a body over Options::maxBytes (a QuorError naming the address and the cap), apart
+// so that a caller can word it for what it fetched.
+class AnswerTooLarge : public QuorError
+{
+public:
+    using QuorError::QuorError;
 };

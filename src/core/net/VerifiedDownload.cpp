@@ -1,3 +1,5 @@
+// A download that lands only once its SHA-256 matches the trusted digest.
+
 #include "net/VerifiedDownload.h"
 
 #include "net/DigestText.h"

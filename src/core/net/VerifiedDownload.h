@@ -1,3 +1,4 @@
+// A download that lands only once its SHA-256 matches the trusted digest.
 #pragma once
 
 #include <QString>

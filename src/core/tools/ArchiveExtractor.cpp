@@ -1,3 +1,5 @@
+// Taking ffmpeg and ffprobe out of a zip or tar.xz archive with libarchive.
+
 #include "tools/ArchiveExtractor.h"
 
 #include "base/QuorError.h"

@@ -1,3 +1,4 @@
+// Taking chosen programs out of a zip or tar.xz archive.
 #pragma once
 
 #include <QString>

@@ -1,11 +1,12 @@
+// Reading the release lookup's answer: its assets, their addresses and digests.
+
 #include "tools/ReleaseAnswer.h"
 
-#include "net/DigestText.h"
+#include "base/Json.h"
 #include "base/QuorError.h"
+#include "net/DigestText.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -32,13 +33,8 @@ QByteArray asUtf8(const QByteArray &body, const QByteArray &contentType)
 
 ReleaseAnswer ReleaseAnswer::parse(const QByteArray &body, const QByteArray &contentType)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(asUtf8(body, contentType), &error);
-    if (error.error != QJsonParseError::NoError)
-        throw QuorError(QStringLiteral("The release answer is not JSON: %1").arg(error.errorString()));
-    if (!document.isObject())
-        throw QuorError(QStringLiteral("The release answer is not a JSON object."));
-    const QJsonValue assets = document.object().value(QLatin1String("assets"));
+    const QJsonObject release = Json::parseObject(asUtf8(body, contentType), QStringLiteral("The release answer"));
+    const QJsonValue assets = release.value(QLatin1String("assets"));
     if (!assets.isArray())
         throw QuorError(QStringLiteral("The release answer has no \"assets\" array."));
     ReleaseAnswer answer;

@@ -1,3 +1,4 @@
+// The release lookup's answer (GitHub's "latest release"): the assets a release publishes.
 #pragma once
 
 #include <QByteArray>

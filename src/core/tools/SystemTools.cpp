@@ -1,3 +1,5 @@
+// Finding and linking the ffmpeg and ffprobe that the system installed.
+
 #include "tools/SystemTools.h"
 
 #include "base/Platform.h"

@@ -1,3 +1,4 @@
+// ffmpeg and ffprobe as the system installed them.
 #pragma once
 
 #include <QString>

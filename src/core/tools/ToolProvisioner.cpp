@@ -1,25 +1,26 @@
+// First-run provisioning of the tools: a script of stages over the release lookup, verified
+// downloads, system tools and the archive extractor.
+
 #include "tools/ToolProvisioner.h"
 
 #include "base/AppSettings.h"
-#include "tools/ArchiveExtractor.h"
-#include "net/DigestText.h"
-#include "net/HttpTransfer.h"
+#include "base/BackgroundTask.h"
 #include "base/Platform.h"
 #include "base/QuorError.h"
-#include "tools/SystemTools.h"
+#include "net/DigestText.h"
+#include "net/HttpTransfer.h"
+#include "net/TrustedSource.h"
 #include "net/VerifiedDownload.h"
+#include "tools/ArchiveExtractor.h"
+#include "tools/SystemTools.h"
 
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QSysInfo>
-#include <QThread>
 #include <QUrl>
 
-#include <qcoro/qcorothread.h>
+#include <qcoro/qcorofuture.h>
 
-#include <exception>
-#include <memory>
 #include <optional>
 
 namespace {
@@ -43,13 +44,10 @@ QString archiveFilePath(const QString &toolsFolder, const QString &archiveUrl)
     return toolsFolder + (tarXz ? QStringLiteral(".tar.xz") : QStringLiteral(".zip"));
 }
 
-// A digest file is trusted when it comes over HTTPS, or from this machine.
-bool isTrustedDigestSource(const QUrl &url)
+// The transfer limits of the provisioner's options, with a size cap for answers held in memory.
+HttpTransfer::Options transferOptions(const ToolProvisioner::Options &options, qint64 maxBytes = -1)
 {
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    const QString host = url.host();
-    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+    return {.stallTimeout = options.stallTimeout, .maxRedirects = options.maxRedirects, .maxBytes = maxBytes};
 }
 
 void makeToolExecutable(const QString &path)
@@ -75,6 +73,7 @@ void ToolProvisioner::_setStage(const QString &text, double progress)
 {
     Q_EMIT stageChanged(text, progress);
 }
+
 
 QCoro::Task<> ToolProvisioner::_setupExecutables(QString toolsFolder, QString ytDlpPath)
 {
@@ -117,9 +116,9 @@ QCoro::Task<ReleaseAsset> ToolProvisioner::_getYtDlpDownloadUrl()
         throw QuorError(QStringLiteral("yt-dlp publishes no build for this processor (%1).")
                             .arg(QSysInfo::currentCpuArchitecture()));
 
-    HttpTransfer transfer(m_network, {m_options.stallTimeout, m_options.maxRedirects});
+    HttpTransfer transfer(transferOptions(m_options, MaxAnswerBytes));
     const QString lookupUrl = AppSettings::releaseApiUrl() + QStringLiteral("/repos/yt-dlp/yt-dlp/releases/latest");
-    const HttpTransfer::Answer answer = co_await transfer.fetch(lookupUrl, MaxAnswerBytes);
+    const HttpTransfer::Answer answer = co_await transfer.fetch(lookupUrl);
     const ReleaseAnswer release = ReleaseAnswer::parse(answer.body, answer.contentType);
 
     std::optional<ReleaseAsset> asset = release.asset(assetName);
@@ -127,7 +126,7 @@ QCoro::Task<ReleaseAsset> ToolProvisioner::_getYtDlpDownloadUrl()
         throw QuorError(QStringLiteral("Exception: %1 not found").arg(assetName));
     if (asset->sha256.isEmpty()) {
         if (const std::optional<ReleaseAsset> checksums = release.asset(QStringLiteral("SHA2-256SUMS"))) {
-            const HttpTransfer::Answer list = co_await transfer.fetch(checksums->downloadUrl, MaxAnswerBytes);
+            const HttpTransfer::Answer list = co_await transfer.fetch(checksums->downloadUrl);
             asset->sha256 = DigestText::fromChecksumList(list.body, assetName);
         }
     }
@@ -136,34 +135,19 @@ QCoro::Task<ReleaseAsset> ToolProvisioner::_getYtDlpDownloadUrl()
 
 QCoro::Task<> ToolProvisioner::_downloadFile(QString url, QString destination, QString expectedSha256)
 {
-    HttpTransfer transfer(m_network, {m_options.stallTimeout, m_options.maxRedirects});
+    HttpTransfer transfer(transferOptions(m_options));
     co_await downloadVerified(transfer, url, destination, expectedSha256);
 }
 
 QCoro::Task<> ToolProvisioner::_unzipAndMoveFiles(QString archivePath, QString toolsFolder)
 {
-    struct Outcome
-    {
-        QStringList written;
-        std::exception_ptr failure;
-    };
-    const auto outcome = std::make_shared<Outcome>();
     const ArchiveExtractor extractor({Platform::toolFileName(Platform::Tool::Ffmpeg),
                                       Platform::toolFileName(Platform::Tool::Ffprobe)},
                                      m_options.maxArchiveEntryBytes);
-    const std::unique_ptr<QThread> worker(QThread::create([extractor, archivePath, toolsFolder, outcome] {
-        try {
-            outcome->written = extractor.extract(archivePath, toolsFolder);
-        } catch (...) {
-            outcome->failure = std::current_exception();
-        }
-    }));
-    worker->start();
-    co_await qCoro(worker.get()).waitForFinished();
-    worker->wait();
-    if (outcome->failure)
-        std::rethrow_exception(outcome->failure);
-    for (const QString &name : std::as_const(outcome->written))
+    auto extract = [extractor, archivePath, toolsFolder] { return extractor.extract(archivePath, toolsFolder); };
+    const QFuture<QStringList> extracted = runInBackground(std::move(extract));
+    const QStringList written = co_await extracted;
+    for (const QString &name : written)
         makeToolExecutable(QDir(toolsFolder).filePath(name));
 }
 
@@ -180,15 +164,15 @@ QCoro::Task<QString> ToolProvisioner::_ffmpegArchiveDigest(QString archiveUrl)
 
     QUrl digestUrl(archiveUrl);
     digestUrl.setPath(digestUrl.path(QUrl::FullyDecoded) + QStringLiteral(".sha256"), QUrl::DecodedMode);
-    if (!isTrustedDigestSource(digestUrl))
+    if (!isTrustedSource(digestUrl))
         throw QuorError(QStringLiteral("There is no trusted SHA-256 digest for %1: none is configured, and %2 "
                                        "would not come over HTTPS.")
                             .arg(archiveUrl, digestUrl.toString()));
-    HttpTransfer transfer(m_network, {m_options.stallTimeout, m_options.maxRedirects});
+    HttpTransfer transfer(transferOptions(m_options, MaxDigestFileBytes));
     const QString digestAddress = digestUrl.toString();
     HttpTransfer::Answer answer;
     try {
-        answer = co_await transfer.fetch(digestAddress, MaxDigestFileBytes);
+        answer = co_await transfer.fetch(digestAddress);
     } catch (const std::exception &error) {
         throw QuorError(
             QStringLiteral("There is no trusted SHA-256 digest for %1: %2").arg(archiveUrl, errorText(error)));

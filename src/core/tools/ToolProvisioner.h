@@ -1,8 +1,8 @@
+// First-run provisioning of yt-dlp, ffmpeg and ffprobe into the tools folder.
 #pragma once
 
 #include "tools/ReleaseAnswer.h"
 
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -62,5 +62,4 @@ private:
     void _setStage(const QString &text, double progress);
 
     Options m_options;
-    QNetworkAccessManager m_network;
 };

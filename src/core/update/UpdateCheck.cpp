@@ -1,41 +1,20 @@
+// The self-update's widget-free half: the version file, build numbers, the quiet period and
+// where the installer goes.
+
 #include "update/UpdateCheck.h"
 
 #include "base/AppSettings.h"
+#include "base/Json.h"
 #include "base/Preferences.h"
 #include "base/QuorError.h"
+#include "net/TrustedSource.h"
 
 #include <QDir>
-#include <QHostAddress>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QJsonValue>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <qcoro/qcoronetworkreply.h>
-
-#include <memory>
-
 namespace {
-
-struct DeleteLater
-{
-    void operator()(QObject *object) const { object->deleteLater(); }
-};
-
-// The version file names the installer's digest, so it must come over HTTPS, or from this machine.
-bool isTrustedSource(const QUrl &url)
-{
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    if (url.scheme() != QLatin1String("http"))
-        return false;
-    const QString host = url.host();
-    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
-}
 
 QString jsonTypeName(const QJsonValue &value)
 {
@@ -100,46 +79,25 @@ QString versionFileUrl()
     return address;
 }
 
-QCoro::Task<QJsonObject> fetchUpdateInfo(QNetworkAccessManager &network, std::chrono::milliseconds transferTimeout)
+QCoro::Task<QJsonObject> fetchUpdateInfo(HttpTransfer::Options options)
 {
     const QString address = versionFileUrl();
-    QNetworkRequest request{QUrl(address)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(10);
-    request.setTransferTimeout(int(transferTimeout.count()));
-    const std::unique_ptr<QNetworkReply, DeleteLater> reply(network.get(request));
-
-    bool tooLarge = false;
-    QNetworkReply *watched = reply.get();
-    QObject::connect(watched, &QNetworkReply::downloadProgress, watched, [watched, &tooLarge](qint64 received, qint64) {
-        if (received > maxVersionFileBytes && !tooLarge) {
-            tooLarge = true;
-            watched->abort();
-        }
-    });
-    if (!reply->isFinished())
-        co_await qCoro(reply.get()).waitForFinished();
-
-    if (tooLarge)
+    options.maxBytes = maxVersionFileBytes;
+    HttpTransfer transfer(std::move(options));
+    HttpTransfer::Answer answer;
+    try {
+        answer = co_await transfer.fetchAnyStatus(address);
+    } catch (const AnswerTooLarge &) {
         throw QuorError(QStringLiteral("The update info from %1 is larger than the %2 bytes allowed.")
                             .arg(address)
                             .arg(maxVersionFileBytes));
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw QuorError(QStringLiteral("Failed to fetch update info: %1 (%2)").arg(reply->errorString(), address));
-    if (status.toInt() != 200)
-        throw QuorError(QStringLiteral("Failed to fetch update info (HTTP status %1 from %2)").arg(status.toInt()).arg(address));
-    if (reply->error() != QNetworkReply::NoError)
-        throw QuorError(QStringLiteral("Failed to fetch update info: %1 (%2)").arg(reply->errorString(), address));
-
-    const QByteArray body = reply->readAll();
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        throw QuorError(QStringLiteral("The update info from %1 is not JSON: %2").arg(address, parseError.errorString()));
-    if (!document.isObject())
-        throw QuorError(QStringLiteral("The update info from %1 is not a JSON object.").arg(address));
-    co_return document.object();
+    } catch (const QuorError &error) {
+        throw QuorError(QStringLiteral("Failed to fetch update info: %1").arg(error.message()));
+    }
+    if (answer.status != 200)
+        throw QuorError(
+            QStringLiteral("Failed to fetch update info (HTTP status %1 from %2)").arg(answer.status).arg(address));
+    co_return Json::parseObject(answer.body, QStringLiteral("The update info from %1").arg(address));
 }
 
 Offer readOffer(const QJsonObject &versionFile, qint64 build)
@@ -160,13 +118,13 @@ Offer readOffer(const QJsonObject &versionFile, qint64 build)
 
 bool isQuiet(qint64 now)
 {
-    const std::optional<qint64> until = Preferences::instance().integer(QLatin1String(quietUntilKey));
+    const std::optional<qint64> until = Preferences::instance().integer(quietUntilKey);
     return until && now < *until;
 }
 
 void startQuietPeriod(qint64 now)
 {
-    Preferences::instance().setInteger(QLatin1String(quietUntilKey), now + quietPeriodMilliseconds);
+    Preferences::instance().setInteger(quietUntilKey, now + quietPeriodMilliseconds);
 }
 
 QString installerFileName(const QString &updateUrl)

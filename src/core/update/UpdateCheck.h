@@ -1,22 +1,22 @@
+// The widget-free half of the self-update: the version file on the update server, the running
+// build number, the quiet period after "Later" and where the installer goes.
 #pragma once
+
+#include "base/PreferenceKeys.h"
+
+#include "net/HttpTransfer.h"
 
 #include <QJsonObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-#include <chrono>
-
-class QNetworkAccessManager;
-
-// The widget-free half of the self-update: the version file on the update server, the running
-// build number, the quiet period after "Later" and where the installer goes.
 namespace UpdateCheck {
 
 // Where the version file lies on the update server.
 inline constexpr char versionFilePath[] = "/quor-app/version.json";
 
 // The preference that holds the end of the quiet period (milliseconds since 1970-01-01 UTC).
-inline constexpr char quietUntilKey[] = "last_update_check";
+inline constexpr QLatin1String quietUntilKey = PreferenceKeys::lastUpdateCheck;
 
 // How long "Later" keeps the check quiet.
 inline constexpr qint64 quietPeriodMilliseconds = 60LL * 60 * 1000;
@@ -46,9 +46,10 @@ qint64 buildNumber(const QString &versionText);
 QString versionFileUrl();
 
 // GETs the version file and yields it as a JSON object. Throws QuorError when the status is not
-// 200 ("Failed to fetch update info ..."), the request fails, or the body is not a JSON object.
-QCoro::Task<QJsonObject> fetchUpdateInfo(QNetworkAccessManager &network,
-                                        std::chrono::milliseconds transferTimeout = std::chrono::seconds(60));
+// 200 ("Failed to fetch update info ..."), the request fails, the file is larger than
+// maxVersionFileBytes, or the body is not a JSON object. `options` gives the transfer's limits;
+// its size cap is always maxVersionFileBytes.
+QCoro::Task<QJsonObject> fetchUpdateInfo(HttpTransfer::Options options = {});
 
 // Reads the version file against the running build. "version_code" must be a number; when it is
 // greater than `build`, "update_url" and "release_notes" must be strings. Throws QuorError.

@@ -1,12 +1,23 @@
 #include "app/QuorApp.h"
 
 #include "app/Navigator.h"
-#include "update/UpdateManager.h"
+#include "app/Theme.h"
 #include "screens/LoaderScreen.h"
 
 #include <QApplication>
 #include <QPalette>
 #include <QVBoxLayout>
+
+QColor QuorApp::accentColor()
+{
+    return Theme::accent;
+}
+
+NavigatorKey &QuorApp::navigatorKey()
+{
+    static NavigatorKey key;
+    return key;
+}
 
 void QuorApp::configureApplication(QApplication &application)
 {
@@ -15,13 +26,13 @@ void QuorApp::configureApplication(QApplication &application)
     QApplication::setApplicationDisplayName(QStringLiteral("Video Downloader"));
     QApplication::setApplicationVersion(QStringLiteral(QUOR_VERSION));
 
-    QFont font(fontFamily());
+    QFont font(Theme::fontFamily());
     font.setStyleHint(QFont::SansSerif);
     application.setFont(font);
 
     QPalette palette = application.palette();
-    palette.setColor(QPalette::Highlight, accentColor());
-    palette.setColor(QPalette::Link, accentColor());
+    palette.setColor(QPalette::Highlight, Theme::accent);
+    palette.setColor(QPalette::Link, Theme::accent);
     application.setPalette(palette);
 }
 
@@ -38,6 +49,6 @@ QuorApp::QuorApp(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_navigator);
 
-    UpdateManager::navigatorKey().install(m_navigator);
+    navigatorKey().install(m_navigator);
     m_navigator->push(new LoaderScreen);
 }

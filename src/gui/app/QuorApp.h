@@ -1,24 +1,29 @@
 #pragma once
 
+#include "app/NavigatorKey.h"
+
 #include <QColor>
 #include <QWidget>
 
 class QApplication;
-class Navigator;
 
 // The application frame: the window "Video Downloader", whose navigator starts with the start-up
-// screen and later holds the main window's pages.
+// screen and later holds the main window's pages. It owns the application-wide handle to that
+// navigator.
 class QuorApp : public QWidget
 {
     Q_OBJECT
 
 public:
-    static constexpr QRgb accentRgb = 0xFFBB4F28;
-    static QColor accentColor() { return QColor::fromRgba(accentRgb); }
-    static QString fontFamily() { return QStringLiteral("Helvetica"); }
+    // The brand colour (Theme::accent).
+    static QColor accentColor();
 
     // Application name, folders, font and colours; call once, before the frame is created.
     static void configureApplication(QApplication &application);
+
+    // The application-wide handle to the navigator: code without a screen of its own (the update
+    // check, pages that push pages) reaches the window through it. Installed by the frame.
+    static NavigatorKey &navigatorKey();
 
     explicit QuorApp(QWidget *parent = nullptr);
 

@@ -1,14 +1,15 @@
 #include "DashboardScreen.h"
 
+#include "app/Theme.h"
 #include "base/Console.h"
+#include "base/DetachedTask.h"
 #include "download/DownloadManager.h"
-#include "app/QuorApp.h"
-#include "update/UpdateManager.h"
 #include "screens/AllFilesScreen.h"
 #include "screens/AudioFilesScreen.h"
 #include "screens/PlaylistFoldersScreen.h"
 #include "screens/RecentDownloadScreen.h"
 #include "screens/VideoFilesScreen.h"
+#include "update/UpdateManager.h"
 #include "widgets/Card.h"
 #include "widgets/DownloadBar.h"
 #include "widgets/Icons.h"
@@ -48,15 +49,17 @@ DashboardScreen::DashboardScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("DashboardScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#DashboardScreen { background: #F7F8FA; }"));
+    setStyleSheet(QStringLiteral("QWidget#DashboardScreen { background: %1; }").arg(Theme::canvas.name()));
 
     // Neither the update check nor the bar's stored values are waited for.
     UpdateManager::checkForUpdate();
 
     // A pasted address reaches the engine whatever screen is shown.
-    m_bar = new DownloadBar([this](const QString &url) { m_manager->addDownload(url); });
+    m_bar = new DownloadBar([this](const QString &url) {
+        startDetached(m_manager->addDownload(url), QStringLiteral("Adding a download"));
+    });
     m_bar->_loadPrefs();
-    m_manager->loadDownloadHistory();
+    startDetached(m_manager->loadDownloadHistory(), QStringLiteral("Loading the download history"));
 
     _screens.insert(QStringLiteral("Recents"), [this]() -> QWidget * {
         auto *page = new RecentDownloadPage(m_manager, [this](const std::optional<QString> &id) {
@@ -99,7 +102,8 @@ QWidget *DashboardScreen::_buildSidebar()
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setFixedWidth(260);
     sidebar->setAttribute(Qt::WA_StyledBackground);
-    sidebar->setStyleSheet(QStringLiteral("QWidget#sidebar { background: #F7F8FA; border-right: 1px solid #EDF0F4; }"));
+    sidebar->setStyleSheet(QStringLiteral("QWidget#sidebar { background: %1; border-right: 1px solid #EDF0F4; }")
+                               .arg(Theme::canvas.name()));
     auto *layout = new QVBoxLayout(sidebar);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
@@ -132,11 +136,12 @@ QWidget *DashboardScreen::_buildSidebar()
     auto *card = new Card(16);
     card->setObjectName(QStringLiteral("quorCard"));
     card->setFixedWidth(220 + 2 * Card::shadowMargin);
-    card->setStyleSheet(QStringLiteral(
-        "QPushButton { background: %1; color: white; border: none; border-radius: 10px; padding: 9px 12px; "
-        "font-weight: 600; }"
-        "QPushButton:focus { border: 2px solid #2D3748; }")
-                            .arg(QuorApp::accentColor().name()));
+    card->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: white; border: none; border-radius: 10px; padding: 9px 12px; "
+            "font-weight: 600; }"
+            "QPushButton:focus { border: 2px solid %2; }")
+            .arg(Theme::accent.name(), Theme::ink.name()));
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(16, 16, 16, 16);
     cardLayout->setSpacing(12);

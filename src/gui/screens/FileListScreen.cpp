@@ -1,5 +1,6 @@
 #include "FileListScreen.h"
 
+#include "app/Theme.h"
 #include "base/BackgroundTask.h"
 #include "base/Console.h"
 #include "library/MediaMetadata.h"
@@ -19,9 +20,6 @@
 #include <qcoro/qcorofuture.h>
 
 namespace {
-
-const QColor playColour(0x4A, 0x55, 0x68);
-const QColor binColour(0xF4, 0x43, 0x36);
 
 FileListScreen::FileLauncher &launcher()
 {
@@ -88,12 +86,12 @@ FileListScreen::FileListScreen(const Setup &setup, QWidget *parent)
     look.placeholderFollowsMark = setup.placeholderFollowsMark;
     look.pictureSize = setup.pictureBox;
     if (setup.withPlayButton) {
-        buttons << MediaRowView::RowButton{PlayButton, QStringLiteral("assets/icons/library_play.svg"), playColour,
+        buttons << MediaRowView::RowButton{PlayButton, QStringLiteral("assets/icons/library_play.svg"), Theme::inkSoft,
                                            QStringLiteral("Play"), QString(), QKeySequence(Qt::CTRL | Qt::Key_Return)};
         look.buttonNames << QStringLiteral("Play");
         look.markedButtonNames << QStringLiteral("Play");
     }
-    buttons << MediaRowView::RowButton{MarkButton, QStringLiteral("assets/icons/delete.svg"), binColour,
+    buttons << MediaRowView::RowButton{MarkButton, QStringLiteral("assets/icons/delete.svg"), Theme::danger,
                                        QStringLiteral("Mark for deletion"), QStringLiteral("Unmark"),
                                        QKeySequence(Qt::Key_Delete)};
     look.buttonNames << QStringLiteral("Mark for deletion");

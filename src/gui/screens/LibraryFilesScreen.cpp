@@ -1,10 +1,11 @@
 #include "LibraryFilesScreen.h"
 
+#include "app/Theme.h"
+#include "base/DetachedTask.h"
 #include "library/MediaScanner.h"
 #include "widgets/Card.h"
-#include "widgets/Icons.h"
-#include "widgets/SearchField.h"
 #include "widgets/MediaRowView.h"
+#include "widgets/SearchField.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -12,13 +13,6 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-const QColor enabledIcon(Qt::black);
-const QColor disabledIcon(0xBD, 0xBD, 0xBD);
-
-} // namespace
 
 LibraryFilesScreen::LibraryFilesScreen(const QStringList &extensions, const QString &placeholderAsset,
                                        QWidget *parent)
@@ -36,11 +30,12 @@ LibraryFilesScreen::LibraryFilesScreen(const QStringList &extensions, const QStr
 {
     m_card = new Card(12);
     m_card->setObjectName(QStringLiteral("filesCard"));
-    m_card->setStyleSheet(QStringLiteral(
-        "QTableView { border: none; background: transparent; }"
-        "QHeaderView { background: transparent; }"
-        "QHeaderView::section { background: white; border: none; border-bottom: 1px solid #E2E8F0; "
-        "padding: 10px 16px; font-weight: bold; font-size: 14px; color: #2D3748; }"));
+    m_card->setStyleSheet(
+        QStringLiteral("QTableView { border: none; background: transparent; }"
+                       "QHeaderView { background: transparent; }"
+                       "QHeaderView::section { background: white; border: none; border-bottom: 1px solid %1; "
+                       "padding: 10px 16px; font-weight: bold; font-size: 14px; color: %2; }")
+            .arg(Theme::line.name(), Theme::ink.name()));
 
     MediaRowView *view = rowView();
     view->setObjectName(QStringLiteral("filesTable"));
@@ -75,7 +70,7 @@ LibraryFilesScreen::LibraryFilesScreen(const QStringList &extensions, const QStr
     setTabOrder(m_search, view);
     setTabOrder(view, m_delete);
     followWindow();
-    _loadFiles();
+    startDetached(_loadFiles(), QStringLiteral("Loading the files"));
 }
 
 QWidget *LibraryFilesScreen::_buildSecondBar()
@@ -91,17 +86,9 @@ QWidget *LibraryFilesScreen::_buildSecondBar()
 
     m_delete = new QToolButton;
     m_delete->setObjectName(QStringLiteral("deleteSelected"));
-    QIcon bin;
-    bin.addPixmap(Icons::tinted(QStringLiteral("assets/icons/delete.svg"), enabledIcon, QSize(22, 22), 2.0),
-                  QIcon::Normal);
-    bin.addPixmap(Icons::tinted(QStringLiteral("assets/icons/delete.svg"), disabledIcon, QSize(22, 22), 2.0),
-                  QIcon::Disabled);
-    m_delete->setIcon(bin);
-    m_delete->setIconSize(QSize(22, 22));
-    m_delete->setAccessibleName(QStringLiteral("Delete selected files"));
-    m_delete->setToolTip(QStringLiteral("Delete selected files"));
+    Theme::setUpToolButton(m_delete, Theme::makeToolIcon(QStringLiteral("assets/icons/delete.svg"), QSize(22, 22)),
+                           QStringLiteral("Delete selected files"), QSize(22, 22));
     m_delete->setAutoRaise(true);
-    m_delete->setFocusPolicy(Qt::StrongFocus);
     m_delete->setEnabled(false);
     connect(m_delete, &QToolButton::clicked, this, [this] {
         if (!selection().isEmpty())

@@ -1,16 +1,17 @@
 #include "LoaderScreen.h"
 
 #include "app/Navigator.h"
-#include "base/Platform.h"
 #include "app/QuorApp.h"
+#include "app/Theme.h"
+#include "base/DetachedTask.h"
+#include "base/Platform.h"
 #include "base/QuorError.h"
-#include "tools/ToolProvisioner.h"
-#include "update/UpdateManager.h"
+#include "base/ToolsFolder.h"
 #include "screens/DashboardScreen.h"
+#include "tools/ToolProvisioner.h"
 #include "widgets/Spinner.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
@@ -24,16 +25,16 @@ LoaderScreen::LoaderScreen(QWidget *parent)
     , m_status(new QLabel)
 {
     setObjectName(QStringLiteral("LoaderScreen"));
-    const QString accent = QuorApp::accentColor().name();
 
     auto *indicator = new QWidget;
     indicator->setFixedSize(100, 100);
     auto *stack = new QGridLayout(indicator);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->addWidget(new Spinner(QuorApp::accentColor()), 0, 0);
+    stack->addWidget(new Spinner(Theme::accent), 0, 0);
     stack->addWidget(m_percentage, 0, 0, Qt::AlignCenter);
     m_percentage->setObjectName(QStringLiteral("percentage"));
-    m_percentage->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px; color: %1;").arg(accent));
+    m_percentage->setStyleSheet(
+        QStringLiteral("font-weight: bold; font-size: 16px; color: %1;").arg(Theme::accent.name()));
     m_percentage->setAlignment(Qt::AlignCenter);
 
     m_status->setObjectName(QStringLiteral("status"));
@@ -64,7 +65,7 @@ void LoaderScreen::showEvent(QShowEvent *event)
     if (m_started)
         return;
     m_started = true;
-    _initializeApp();
+    startDetached(_initializeApp(), QStringLiteral("Starting the application"));
 }
 
 void LoaderScreen::setStage(const QString &text, double progress)
@@ -88,19 +89,15 @@ QCoro::Task<> LoaderScreen::_initializeApp()
         const QString toolsFolder = Platform::toolsFolder();
         if (!QDir().mkpath(toolsFolder))
             throw QuorError(QStringLiteral("The folder %1 could not be created.").arg(toolsFolder));
-        const QString ytDlp = Platform::toolPath(toolsFolder, Platform::Tool::YtDlp);
-        const QString ffmpeg = Platform::toolPath(toolsFolder, Platform::Tool::Ffmpeg);
-        const QString ffprobe = Platform::toolPath(toolsFolder, Platform::Tool::Ffprobe);
-        const bool missing =
-            !QFileInfo(ytDlp).isFile() || !QFileInfo(ffmpeg).isFile() || !QFileInfo(ffprobe).isFile();
-        if (missing) {
+        if (!ToolsFolder::isComplete(toolsFolder)) {
+            const QString ytDlp = Platform::toolPath(toolsFolder, Platform::Tool::YtDlp);
             ToolProvisioner provisioner;
             connect(&provisioner, &ToolProvisioner::stageChanged, this, &LoaderScreen::setStage);
             co_await provisioner._setupExecutables(toolsFolder, ytDlp);
             if (!self)
                 co_return;
         }
-        Navigator *navigator = UpdateManager::navigatorKey().currentState();
+        Navigator *navigator = QuorApp::navigatorKey().currentState();
         if (!navigator)
             throw QuorError(QStringLiteral("The window is gone."));
         navigator->pushReplacement(new DashboardScreen);

@@ -1,10 +1,12 @@
 #include "PlaylistFoldersScreen.h"
 
-#include "base/Console.h"
-#include "library/MediaScanner.h"
 #include "app/Navigator.h"
-#include "update/UpdateManager.h"
+#include "app/QuorApp.h"
+#include "app/Theme.h"
 #include "app/utils.h"
+#include "base/Console.h"
+#include "base/DetachedTask.h"
+#include "library/MediaScanner.h"
 #include "widgets/Card.h"
 #include "widgets/Icons.h"
 #include "widgets/MediaRowView.h"
@@ -23,8 +25,6 @@
 
 namespace {
 
-const QColor folderBlue(0x21, 0x96, 0xF3);
-const QColor binRed(0xF4, 0x43, 0x36);
 const QString binAsset = QStringLiteral("assets/icons/delete.svg");
 
 QString folderName(const QString &path)
@@ -35,7 +35,7 @@ QString folderName(const QString &path)
 // The navigator a page is pushed to: the application's, or else the one the screen is shown in.
 Navigator *navigatorFor(QWidget *screen)
 {
-    if (Navigator *navigator = UpdateManager::navigatorKey().currentState())
+    if (Navigator *navigator = QuorApp::navigatorKey().currentState())
         return navigator;
     for (QWidget *widget = screen; widget; widget = widget->parentWidget()) {
         if (auto *navigator = qobject_cast<Navigator *>(widget))
@@ -44,12 +44,17 @@ Navigator *navigatorFor(QWidget *screen)
     return nullptr;
 }
 
+QString titleStyle(int pixelSize)
+{
+    return QStringLiteral("font-size: %1px; font-weight: bold; color: %2;").arg(pixelSize).arg(Theme::ink.name());
+}
+
 QLabel *titleLabel(const QString &text)
 {
     auto *label = new QLabel(text);
     label->setObjectName(QStringLiteral("title"));
     label->setAccessibleName(text);
-    label->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; color: #2D3748;"));
+    label->setStyleSheet(titleStyle(20));
     label->setTextFormat(Qt::PlainText);
     return label;
 }
@@ -72,7 +77,7 @@ PlaylistFoldersScreen::PlaylistFoldersScreen(QWidget *parent)
     m_view->setAccessibleDescription(QStringLiteral("Enter opens the folder. Delete deletes it with its files."));
     m_view->setModel(m_model);
     m_view->horizontalHeader()->hide();
-    m_view->setRowButtons({{DeleteFolderButton, binAsset, binRed, QStringLiteral("Delete folder"), QString(),
+    m_view->setRowButtons({{DeleteFolderButton, binAsset, Theme::danger, QStringLiteral("Delete folder"), QString(),
                             QKeySequence(Qt::Key_Delete)}},
                           Qt::AlignRight);
     m_view->setColumnParts({1, -(MediaRowView::buttonSide + 28)});
@@ -112,7 +117,8 @@ void PlaylistFoldersScreen::redraw()
 {
     m_model->setRowCount(0);
     m_model->setRowCount(int(m_folders.size()));
-    const QPixmap icon = Icons::tinted(QStringLiteral("assets/icons/library_folder.svg"), folderBlue, QSize(28, 28), 2.0);
+    const QPixmap icon =
+        Icons::tinted(QStringLiteral("assets/icons/library_folder.svg"), Theme::marked, QSize(28, 28), 2.0);
     for (int row = 0; row < m_folders.size(); ++row) {
         auto *name = new QStandardItem(folderName(m_folders.at(row)));
         name->setData(icon, Qt::DecorationRole);
@@ -183,8 +189,9 @@ PlaylistFilesScreen::PlaylistFilesScreen(const QString &folder, QWidget *parent)
     setObjectName(QStringLiteral("PlaylistFilesScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#PlaylistFilesScreen { background: white; }"
-                                 "QWidget#titleBar { background: white; border-bottom: 1px solid #E2E8F0; }"
-                                 "QTableView { border: none; background: white; }"));
+                                 "QWidget#titleBar { background: white; border-bottom: 1px solid %1; }"
+                                 "QTableView { border: none; background: white; }")
+                      .arg(Theme::line.name()));
 
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("titleBar"));
@@ -195,19 +202,18 @@ PlaylistFilesScreen::PlaylistFilesScreen(const QString &folder, QWidget *parent)
     barLayout->setSpacing(8);
     m_back = new QToolButton;
     m_back->setObjectName(QStringLiteral("back"));
-    m_back->setIcon(Icons::tintedIcon(QStringLiteral("assets/icons/library_back.svg"), QColor(0x2D, 0x37, 0x48),
-                                      QSize(22, 22)));
-    m_back->setIconSize(QSize(22, 22));
+    Theme::setUpToolButton(
+        m_back, Icons::tintedIcon(QStringLiteral("assets/icons/library_back.svg"), Theme::ink, QSize(22, 22)),
+        QStringLiteral("Back"), QSize(22, 22));
     m_back->setAutoRaise(true);
-    m_back->setAccessibleName(QStringLiteral("Back"));
-    m_back->setToolTip(QStringLiteral("Back"));
-    m_back->setFocusPolicy(Qt::StrongFocus);
     m_back->setFixedSize(40, 40);
     m_back->setCursor(Qt::PointingHandCursor);
-    m_back->setStyleSheet(QStringLiteral("QToolButton#back { border: none; border-radius: 20px; background: transparent; }"
-                                         "QToolButton#back:hover { background: #EDF2F7; }"
-                                         "QToolButton#back:pressed { background: #E2E8F0; }"
-                                         "QToolButton#back:focus { border: 2px solid #BB4F28; }"));
+    m_back->setStyleSheet(
+        QStringLiteral("QToolButton#back { border: none; border-radius: 20px; background: transparent; }"
+                       "QToolButton#back:hover { background: %1; }"
+                       "QToolButton#back:pressed { background: %2; }"
+                       "QToolButton#back:focus { border: 2px solid %3; }")
+            .arg(Theme::hover.name(), Theme::line.name(), Theme::accent.name()));
     connect(m_back, &QToolButton::clicked, this, &PlaylistFilesScreen::goBack);
     for (const QKeySequence &key : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Back)}) {
         auto *shortcut = new QShortcut(key, this);
@@ -215,7 +221,7 @@ PlaylistFilesScreen::PlaylistFilesScreen(const QString &folder, QWidget *parent)
         connect(shortcut, &QShortcut::activated, this, &PlaylistFilesScreen::goBack);
     }
     auto *title = titleLabel(QFileInfo(folder).fileName());
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #2D3748;"));
+    title->setStyleSheet(titleStyle(18));
     barLayout->addWidget(m_back);
     barLayout->addWidget(title, 1);
 
@@ -235,19 +241,17 @@ PlaylistFilesScreen::PlaylistFilesScreen(const QString &folder, QWidget *parent)
     // The floating delete button: red, round, in the lower right corner, only while files are marked.
     m_delete = new QToolButton(this);
     m_delete->setObjectName(QStringLiteral("deleteSelected"));
-    m_delete->setIcon(Icons::tintedIcon(binAsset, Qt::white, QSize(24, 24)));
-    m_delete->setIconSize(QSize(24, 24));
+    Theme::setUpToolButton(m_delete, Icons::tintedIcon(binAsset, Qt::white, QSize(24, 24)),
+                           QStringLiteral("Delete selected files"), QSize(24, 24));
     m_delete->setFixedSize(56, 56);
-    m_delete->setAccessibleName(QStringLiteral("Delete selected files"));
-    m_delete->setToolTip(QStringLiteral("Delete selected files"));
-    m_delete->setFocusPolicy(Qt::StrongFocus);
     m_delete->setCursor(Qt::PointingHandCursor);
-    m_delete->setStyleSheet(QStringLiteral("QToolButton { background: #F44336; border: none; border-radius: 28px; }"
+    m_delete->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 28px; }"
                                            "QToolButton:hover { background: #E53935; }"
                                            "QToolButton:pressed { background: #C62828; }"
-                                           "QToolButton:focus { border: 3px solid #2D3748; }"));
+                                           "QToolButton:focus { border: 3px solid %2; }")
+                                .arg(Theme::danger.name(), Theme::ink.name()));
     auto *shadow = new QGraphicsDropShadowEffect(m_delete);
-    shadow->setColor(QColor(0, 0, 0, 70));
+    shadow->setColor(Theme::shadow);
     shadow->setOffset(0, 3);
     shadow->setBlurRadius(10);
     m_delete->setGraphicsEffect(shadow);
@@ -261,7 +265,7 @@ PlaylistFilesScreen::PlaylistFilesScreen(const QString &folder, QWidget *parent)
     setTabOrder(view, m_delete);
     // Opening the page puts the keyboard on its rows.
     setFocusProxy(view);
-    _loadFiles();
+    startDetached(_loadFiles(), QStringLiteral("Loading the files"));
 }
 
 void PlaylistFilesScreen::goBack()

@@ -1,5 +1,7 @@
 #include "RecentDownloadScreen.h"
 
+#include "app/Theme.h"
+#include "base/DetachedTask.h"
 #include "download/DownloadListModel.h"
 #include "download/DownloadManager.h"
 #include "widgets/Card.h"
@@ -17,13 +19,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-const QColor enabledIcon(Qt::black);
-const QColor disabledIcon(0xBD, 0xBD, 0xBD);
-
-} // namespace
-
 RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
                                        std::function<void(const std::optional<QString> &)> onDownloadSelected,
                                        QWidget *parent)
@@ -37,10 +32,11 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
 
     m_card = new Card(12);
     m_card->setObjectName(QStringLiteral("downloadsCard"));
-    m_card->setStyleSheet(QStringLiteral(
-        "QTableView { border: none; background: transparent; }"
-        "QHeaderView::section { background: white; border: none; border-bottom: 1px solid #E2E8F0; "
-        "padding: 10px 12px; font-weight: bold; color: #2D3748; }"));
+    m_card->setStyleSheet(
+        QStringLiteral("QTableView { border: none; background: transparent; }"
+                       "QHeaderView::section { background: white; border: none; border-bottom: 1px solid %1; "
+                       "padding: 10px 12px; font-weight: bold; color: %2; }")
+            .arg(Theme::line.name(), Theme::ink.name()));
     m_table->setObjectName(QStringLiteral("downloadsTable"));
     m_table->setAccessibleName(QStringLiteral("Downloads"));
     m_table->setModel(m_model);
@@ -120,15 +116,8 @@ QToolButton *RecentDownloadPage::_buildToolIcon(const QString &name, const QStri
                                                 std::function<void(const QString &)> action)
 {
     auto *button = new QToolButton;
-    QIcon icon;
-    icon.addPixmap(Icons::tinted(iconPath, enabledIcon, QSize(18, 18), 2.0), QIcon::Normal);
-    icon.addPixmap(Icons::tinted(iconPath, disabledIcon, QSize(18, 18), 2.0), QIcon::Disabled);
-    button->setIcon(icon);
-    button->setIconSize(QSize(18, 18));
-    button->setAccessibleName(name);
-    button->setToolTip(name);
+    Theme::setUpToolButton(button, Theme::makeToolIcon(iconPath), name);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::StrongFocus);
     connect(button, &QToolButton::clicked, this, [this, action = std::move(action)] {
         // Enabled exactly while a download is selected; checked again at the tap.
         if (_selectedId)
@@ -140,12 +129,10 @@ QToolButton *RecentDownloadPage::_buildToolIcon(const QString &name, const QStri
 QToolButton *RecentDownloadPage::_buildToolFilterIcon(std::function<void()> action)
 {
     auto *button = new QToolButton;
-    button->setIcon(Icons::tintedIcon(QStringLiteral("assets/icons/filters.svg"), enabledIcon, QSize(18, 18)));
-    button->setIconSize(QSize(18, 18));
-    button->setAccessibleName(QStringLiteral("Filter"));
-    button->setToolTip(QStringLiteral("Filter"));
+    Theme::setUpToolButton(
+        button, Icons::tintedIcon(QStringLiteral("assets/icons/filters.svg"), Theme::toolIcon, Theme::toolIconSize),
+        QStringLiteral("Filter"));
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::StrongFocus);
     connect(button, &QToolButton::clicked, this, [action = std::move(action)] { action(); });
     m_tools << button;
     return button;
@@ -170,7 +157,7 @@ void RecentDownloadPage::refreshToolButtons()
 
 void RecentDownloadPage::downloadVideo(const QString &url)
 {
-    m_manager->addDownload(url);
+    startDetached(m_manager->addDownload(url), QStringLiteral("Adding a download"));
 }
 
 void RecentDownloadPage::selectDownload(const std::optional<QString> &id)
@@ -189,7 +176,7 @@ void RecentDownloadPage::pauseDownload(const QString &id)
 
 void RecentDownloadPage::resumeDownload(const QString &id)
 {
-    m_manager->resumeDownload(id);
+    startDetached(m_manager->resumeDownload(id), QStringLiteral("Resume"));
 }
 
 void RecentDownloadPage::cancelDownload(const QString &id)
@@ -199,7 +186,7 @@ void RecentDownloadPage::cancelDownload(const QString &id)
 
 void RecentDownloadPage::deleteDownload(const QString &id)
 {
-    m_manager->deleteDownload(id);
+    startDetached(m_manager->deleteDownload(id), QStringLiteral("Delete"));
 }
 
 void RecentDownloadPage::resizeEvent(QResizeEvent *event)

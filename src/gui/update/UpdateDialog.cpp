@@ -1,6 +1,6 @@
 #include "update/UpdateDialog.h"
 
-#include "app/QuorApp.h"
+#include "app/Theme.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,26 +17,31 @@ constexpr int Margin = 24;
 // Longer texts (release notes) scroll inside the dialog.
 constexpr int MaxTextHeight = 320;
 
+// The brand colour as a faint wash behind a button: "rgba(r, g, b, alpha)".
+QString accentWash(int alpha)
+{
+    const QColor accent = Theme::accent;
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(accent.red()).arg(accent.green()).arg(accent.blue()).arg(alpha);
+}
+
 QString dialogStyleSheet()
 {
-    const QString accent = QuorApp::accentColor().name();
-    return QStringLiteral(
-               "UpdateDialog { background: #ffffff; }"
-               "QLabel#title { color: #1d1b20; font-size: 20px; font-weight: 600; }"
-               "QLabel#content, QLabel#progressText { color: #49454f; font-size: 14px; }"
-               "QScrollArea { background: transparent; border: none; }"
-               "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-               "QScrollBar::handle:vertical { background: #d9cfcb; border-radius: 4px; min-height: 24px; }"
-               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"
-               "QPushButton { color: %1; background: transparent; border: none; border-radius: 18px;"
-               "  padding: 8px 16px; font-size: 14px; font-weight: 600; min-height: 20px; }"
-               "QPushButton:hover { background: rgba(187, 79, 40, 20); }"
-               "QPushButton:pressed { background: rgba(187, 79, 40, 40); }"
-               "QPushButton:focus { background: rgba(187, 79, 40, 28); outline: none; }"
-               "QProgressBar { background: #f1e3dd; border: none; border-radius: 3px; max-height: 6px; }"
-               "QProgressBar::chunk { background: %1; border-radius: 3px; }")
-        .arg(accent);
+    return QStringLiteral("UpdateDialog { background: #ffffff; }"
+                          "QLabel#title { color: #1d1b20; font-size: 20px; font-weight: 600; }"
+                          "QLabel#content, QLabel#progressText { color: #49454f; font-size: 14px; }"
+                          "QScrollArea { background: transparent; border: none; }"
+                          "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+                          "QScrollBar::handle:vertical { background: #d9cfcb; border-radius: 4px; min-height: 24px; }"
+                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"
+                          "QPushButton { color: %1; background: transparent; border: none; border-radius: 18px;"
+                          "  padding: 8px 16px; font-size: 14px; font-weight: 600; min-height: 20px; }"
+                          "QPushButton:hover { background: %2; }"
+                          "QPushButton:pressed { background: %3; }"
+                          "QPushButton:focus { background: %4; outline: none; }"
+                          "QProgressBar { background: #f1e3dd; border: none; border-radius: 3px; max-height: 6px; }"
+                          "QProgressBar::chunk { background: %1; border-radius: 3px; }")
+        .arg(Theme::accent.name(), accentWash(20), accentWash(40), accentWash(28));
 }
 
 bool isUserInput(QEvent::Type type)

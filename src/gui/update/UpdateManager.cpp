@@ -1,6 +1,8 @@
 #include "update/UpdateManager.h"
 
+#include "app/QuorApp.h"
 #include "base/Console.h"
+#include "base/DetachedTask.h"
 #include "update/InstallerDownload.h"
 #include "base/Platform.h"
 #include "base/QuorError.h"
@@ -15,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QUrl>
 
@@ -84,21 +85,15 @@ void UpdateManager::setHooks(Hooks replacement)
     hooks() = withDefaults(std::move(replacement));
 }
 
-NavigatorKey &UpdateManager::navigatorKey()
-{
-    static NavigatorKey key;
-    return key;
-}
-
 void UpdateManager::checkForUpdate()
 {
-    _checkForUpdate();
+    startDetached(_checkForUpdate(), QStringLiteral("Update check"));
 }
 
 QCoro::Task<> UpdateManager::_checkForUpdate()
 {
     consoleLine(QStringLiteral("Checking for Updates"));
-    const QPointer<Navigator> context = navigatorKey().currentState();
+    const QPointer<Navigator> context = QuorApp::navigatorKey().currentState();
     if (!context) {
         consoleLine(QStringLiteral("Navigator context is null. Cannot check for updates."));
         co_return;
@@ -129,8 +124,7 @@ bool UpdateManager::_shouldSkipUpdateCheck()
 
 QCoro::Task<QJsonObject> UpdateManager::_fetchUpdateInfo()
 {
-    QNetworkAccessManager network;
-    co_return co_await UpdateCheck::fetchUpdateInfo(network);
+    co_return co_await UpdateCheck::fetchUpdateInfo();
 }
 
 qint64 UpdateManager::_getCurrentVersion()
@@ -145,7 +139,7 @@ void UpdateManager::_updateCheckDelay()
 
 QCoro::Task<> UpdateManager::_downloadAndTriggerUpdater(QString updateUrl, QString sha256)
 {
-    const QPointer<Navigator> context = navigatorKey().currentState();
+    const QPointer<Navigator> context = QuorApp::navigatorKey().currentState();
     if (!context)
         co_return;
 
@@ -166,9 +160,11 @@ QCoro::Task<> UpdateManager::_downloadAndTriggerUpdater(QString updateUrl, QStri
         if (progress && total > 0)
             progress->setProgress(double(received) / double(total));
     };
+    // Named: g++ 12 may destroy a temporary made inside a co_await expression twice when it throws.
+    const HttpTransfer::Options transfer{.progress = report};
     std::exception_ptr failure;
     try {
-        co_await downloadInstaller(updateUrl, installer, sha256, report);
+        co_await downloadInstaller(updateUrl, installer, sha256, transfer);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -195,7 +191,7 @@ UpdateDialog *UpdateManager::_showUpdateDialog(QWidget *context, const QString &
         if (button == QLatin1String("Later"))
             _updateCheckDelay();
         else
-            _downloadAndTriggerUpdater(updateUrl, sha256);
+            startDetached(_downloadAndTriggerUpdater(updateUrl, sha256), QStringLiteral("Downloading the update"));
     });
     dialog->present();
     return dialog;

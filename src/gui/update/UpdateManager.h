@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/NavigatorKey.h"
-
 #include <QJsonObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -16,8 +14,8 @@ class UpdateProgressDialog;
 // announces a newer build than this one, offers the update in a dialog; on "Update Now" it
 // downloads the installer into the support folder (verified against the digest that the version
 // file gives), asks for a restart and hands the installer to the system's launcher. It has no
-// screen: its dialogs open above whatever the navigator shows. Everything it does it shows by
-// itself; nothing reaches the caller. All members are static.
+// screen: its dialogs open above whatever the application's navigator (QuorApp::navigatorKey())
+// shows. Everything it does it shows by itself; nothing reaches the caller. All members are static.
 class UpdateManager
 {
 public:
@@ -40,9 +38,6 @@ public:
         std::function<void(int exitCode)> exit;
     };
     static void setHooks(Hooks hooks);
-
-    // The application-wide handle to the navigator, installed by the application frame.
-    static NavigatorKey &navigatorKey();
 
     // Starts the check and returns at once; the network is touched only once the event loop runs
     // again, so the main window may call it while it is being built.

@@ -1,9 +1,10 @@
 #include "DownloadBar.h"
 
-#include "base/Console.h"
-#include "base/Preferences.h"
-#include "app/QuorApp.h"
+#include "app/Theme.h"
 #include "app/utils.h"
+#include "base/Console.h"
+#include "base/PreferenceKeys.h"
+#include "base/Preferences.h"
 #include "widgets/DropdownButtonWithOverlay.h"
 #include "widgets/Icons.h"
 
@@ -44,14 +45,14 @@ DownloadBar::DownloadBar(std::function<void(const QString &)> onUrl, QWidget *pa
 void DownloadBar::_buildTopBar()
 {
     setFixedHeight(52 + Card::shadowMargin * 2 - 1);
-    setStyleSheet(QStringLiteral(
-        "QPushButton#pasteLink { background: %1; color: white; border: none; border-radius: 8px; "
-        "padding: 7px 14px; font-weight: 600; }"
-        "QPushButton#pasteLink:hover { background: #A84522; }"
-        "QPushButton#pasteLink:focus { outline: none; border: 2px solid #2D3748; }"
-        "QToolButton { border: none; background: transparent; padding: 6px; border-radius: 6px; }"
-        "QToolButton:hover, QToolButton:focus { background: #EDF2F7; }")
-                      .arg(QuorApp::accentColor().name()));
+    setStyleSheet(
+        QStringLiteral("QPushButton#pasteLink { background: %1; color: white; border: none; border-radius: 8px; "
+                       "padding: 7px 14px; font-weight: 600; }"
+                       "QPushButton#pasteLink:hover { background: #A84522; }"
+                       "QPushButton#pasteLink:focus { outline: none; border: 2px solid %2; }"
+                       "QToolButton { border: none; background: transparent; padding: 6px; border-radius: 6px; }"
+                       "QToolButton:hover, QToolButton:focus { background: %3; }")
+            .arg(Theme::accent.name(), Theme::ink.name(), Theme::hover.name()));
     m_paste = new QPushButton(QStringLiteral("Paste Link"), this);
     m_paste->setObjectName(QStringLiteral("pasteLink"));
     m_paste->setAccessibleName(QStringLiteral("Paste Link"));
@@ -87,11 +88,7 @@ void DownloadBar::_buildTopBar()
 
     const auto iconButton = [this](const QString &asset, const QString &name) {
         auto *button = new QToolButton(this);
-        button->setIcon(Icons::tintedIcon(asset, QColor(0x4A, 0x55, 0x68), QSize(18, 18)));
-        button->setIconSize(QSize(18, 18));
-        button->setAccessibleName(name);
-        button->setToolTip(name);
-        button->setFocusPolicy(Qt::StrongFocus);
+        Theme::setUpToolButton(button, Icons::tintedIcon(asset, Theme::inkSoft, Theme::toolIconSize), name);
         return button;
     };
 
@@ -160,13 +157,13 @@ void DownloadBar::_savePrefs()
 {
     Preferences &preferences = Preferences::instance();
     if (_downloadType == QLatin1String("Audio")) {
-        preferences.setText(QStringLiteral("audioQuality"), _quality);
-        preferences.setText(QStringLiteral("audioFormat"), _format);
+        preferences.setText(PreferenceKeys::audioQuality, _quality);
+        preferences.setText(PreferenceKeys::audioFormat, _format);
     } else if (_downloadType == QLatin1String("Video")) {
-        preferences.setText(QStringLiteral("videoQuality"), _quality);
-        preferences.setText(QStringLiteral("videoFormat"), _format);
+        preferences.setText(PreferenceKeys::videoQuality, _quality);
+        preferences.setText(PreferenceKeys::videoFormat, _format);
     }
-    preferences.setText(QStringLiteral("downloadType"), _downloadType);
+    preferences.setText(PreferenceKeys::downloadType, _downloadType);
     std::optional<QString> savePath = _customPath;
     if (!savePath) {
         savePath = getDownloadsFolderPath();
@@ -174,21 +171,21 @@ void DownloadBar::_savePrefs()
             return;
         consoleLine(QStringLiteral("Save path: ") + *savePath);
     }
-    preferences.setText(QStringLiteral("downloadPath"), *savePath);
+    preferences.setText(PreferenceKeys::downloadPath, *savePath);
 }
 
 void DownloadBar::_loadPrefs()
 {
     const Preferences &preferences = Preferences::instance();
-    _downloadType = preferences.text(QStringLiteral("downloadType"), QStringLiteral("Audio"));
+    _downloadType = preferences.text(PreferenceKeys::downloadType, QStringLiteral("Audio"));
     if (_downloadType == QLatin1String("Audio")) {
-        _quality = preferences.text(QStringLiteral("audioQuality"), QStringLiteral("320k"));
-        _format = preferences.text(QStringLiteral("audioFormat"), QStringLiteral("mp3"));
+        _quality = preferences.text(PreferenceKeys::audioQuality, QStringLiteral("320k"));
+        _format = preferences.text(PreferenceKeys::audioFormat, QStringLiteral("mp3"));
     } else if (_downloadType == QLatin1String("Video")) {
-        _quality = preferences.text(QStringLiteral("videoQuality"), QStringLiteral("720"));
-        _format = preferences.text(QStringLiteral("videoFormat"), QStringLiteral("mp4"));
+        _quality = preferences.text(PreferenceKeys::videoQuality, QStringLiteral("720"));
+        _format = preferences.text(PreferenceKeys::videoFormat, QStringLiteral("mp4"));
     }
-    _customPath = preferences.text(QStringLiteral("downloadPath"));
+    _customPath = preferences.text(PreferenceKeys::downloadPath);
     redraw();
 }
 

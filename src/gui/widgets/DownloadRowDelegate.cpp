@@ -1,7 +1,7 @@
 #include "DownloadRowDelegate.h"
 
+#include "app/Theme.h"
 #include "download/DownloadListModel.h"
-#include "app/QuorApp.h"
 #include "widgets/Icons.h"
 #include "widgets/ThumbnailCache.h"
 
@@ -12,7 +12,7 @@ namespace {
 const QColor selectedBackground(0xE0, 0xE0, 0xE0);
 const QColor track(0xE0, 0xE0, 0xE0);
 const QColor darkGrey(0x4A, 0x4A, 0x4A);
-const QColor text(0x2D, 0x37, 0x48);
+const QColor text = Theme::ink;
 
 } // namespace
 
@@ -45,7 +45,7 @@ void DownloadRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     if (m_selectedId && !id.isEmpty() && id == m_selectedId())
         painter->fillRect(cell, selectedBackground);
     if (option.state & QStyle::State_HasFocus) {
-        painter->setPen(QPen(QuorApp::accentColor(), 1, Qt::DotLine));
+        painter->setPen(QPen(Theme::accent, 1, Qt::DotLine));
         painter->drawRect(cell.adjusted(0, 0, -1, -1));
     }
 
@@ -107,7 +107,7 @@ void DownloadRowDelegate::paintProgress(QPainter *painter, const QRect &cell, do
     if (fraction > 0) {
         painter->save();
         painter->setClipRect(QRectF(bar.left(), bar.top(), bar.width() * fraction, bar.height()));
-        painter->setBrush(QuorApp::accentColor());
+        painter->setBrush(Theme::accent);
         painter->drawRoundedRect(bar, 10, 10);
         painter->restore();
     }

@@ -1,5 +1,6 @@
 #include "DropdownButtonWithOverlay.h"
 
+#include "app/Theme.h"
 #include "widgets/Icons.h"
 
 #include <QEvent>
@@ -158,7 +159,7 @@ QFrame *DropdownButtonWithOverlay::_createOverlayEntry()
     auto *shadow = new QGraphicsDropShadowEffect(list);
     shadow->setBlurRadius(12);
     shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 70));
+    shadow->setColor(Theme::shadow);
     list->setGraphicsEffect(shadow);
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 4, 0, 4);

@@ -1,16 +1,10 @@
 #include "FileListModel.h"
 
+#include "app/Theme.h"
 #include "widgets/Icons.h"
 #include "widgets/MediaRowView.h"
 
 #include <QFont>
-
-namespace {
-
-const QColor markedIcon(0x21, 0x96, 0xF3);
-const QColor plainIcon(0x9E, 0x9E, 0x9E);
-
-} // namespace
 
 FileListModel::FileListModel(const Look &look, QObject *parent)
     : QAbstractTableModel(parent)
@@ -31,7 +25,7 @@ int FileListModel::columnCount(const QModelIndex &parent) const
 QPixmap FileListModel::placeholder(bool marked) const
 {
     const bool blue = marked && m_look.placeholderFollowsMark;
-    return Icons::tinted(m_look.placeholderAsset, blue ? markedIcon : plainIcon, m_look.placeholderSize, 2.0);
+    return Icons::tinted(m_look.placeholderAsset, blue ? Theme::marked : Theme::iconQuiet, m_look.placeholderSize, 2.0);
 }
 
 QVariant FileListModel::data(const QModelIndex &index, int role) const

@@ -1,6 +1,6 @@
 #include "MediaRowView.h"
 
-#include "app/QuorApp.h"
+#include "app/Theme.h"
 #include "widgets/Icons.h"
 
 #include <QApplication>
@@ -16,10 +16,9 @@
 
 namespace {
 
-const QColor markedBackground(0x21, 0x96, 0xF3, 51); // blue at 20 percent
+// Marked rows: the marked colour at 20 percent.
+const QColor markedBackground(Theme::marked.red(), Theme::marked.green(), Theme::marked.blue(), 51);
 const QColor hoverBackground(0xF4, 0xF6, 0xF9);
-const QColor titleColour(0x2D, 0x37, 0x48);
-const QColor textColour(0x4A, 0x55, 0x68);
 const QColor buttonHover(0, 0, 0, 18);
 
 // Paints the cells; the geometry of the buttons comes from the view, so painting and hit-testing agree.
@@ -83,7 +82,7 @@ private:
         font.setPixelSize(14);
         font.setWeight(QFont::Medium);
         painter->setFont(font);
-        painter->setPen(titleColour);
+        painter->setPen(Theme::ink);
         const QRect textRect(pictureRect.right() + 13, cell.top(), cell.right() - pictureRect.right() - 13 - 8,
                              cell.height());
         const QString text = QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight, textRect.width());
@@ -95,7 +94,7 @@ private:
         QFont font = option.font;
         font.setPixelSize(13);
         painter->setFont(font);
-        painter->setPen(textColour);
+        painter->setPen(Theme::inkSoft);
         const QVariant alignment = index.data(Qt::TextAlignmentRole);
         const Qt::Alignment align =
             alignment.isValid() ? Qt::Alignment(alignment.toInt()) : (Qt::AlignVCenter | Qt::AlignHCenter);
@@ -467,7 +466,7 @@ void MediaRowView::paintEvent(QPaintEvent *event)
         return;
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(QuorApp::accentColor());
+    QPen pen(Theme::accent);
     pen.setWidthF(1.5);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);

@@ -1,6 +1,6 @@
 #include "SidebarEntry.h"
 
-#include "app/QuorApp.h"
+#include "app/Theme.h"
 #include "widgets/Icons.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -54,7 +54,7 @@ void SidebarEntry::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(tile, 12, 12);
     }
     if (hasFocus()) {
-        painter.setPen(QPen(QuorApp::accentColor(), 1.2, Qt::DotLine));
+        painter.setPen(QPen(Theme::accent, 1.2, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(tile.adjusted(1, 1, -1, -1), 12, 12);
     }
@@ -63,18 +63,18 @@ void SidebarEntry::paintEvent(QPaintEvent *)
     const int inset = m_selected ? 6 : 4;
     const QRectF iconBox(tile.left() + 14, tile.center().y() - box / 2.0, box, box);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_selected ? QuorApp::accentColor() : QColor(Qt::white));
+    painter.setBrush(m_selected ? Theme::accent : QColor(Qt::white));
     painter.drawRoundedRect(iconBox, m_selected ? 12 : 10, m_selected ? 12 : 10);
     const int iconSize = box - 2 * inset;
     painter.drawPixmap(QPointF(iconBox.left() + inset, iconBox.top() + inset),
-                       Icons::tinted(m_iconPath, m_selected ? QColor(Qt::white) : QuorApp::accentColor(),
+                       Icons::tinted(m_iconPath, m_selected ? QColor(Qt::white) : Theme::accent,
                                      QSize(iconSize, iconSize), devicePixelRatioF()));
 
     QFont label = font();
     label.setPixelSize(m_selected ? 14 : 12);
     label.setWeight(m_selected ? QFont::Bold : QFont::DemiBold);
     painter.setFont(label);
-    painter.setPen(m_selected ? QColor(0x2D, 0x37, 0x48) : QColor(0xA0, 0xAE, 0xC0));
+    painter.setPen(m_selected ? Theme::ink : QColor(0xA0, 0xAE, 0xC0));
     painter.drawText(QRectF(iconBox.right() + 12, tile.top(), tile.right() - iconBox.right() - 12, tile.height()),
                      Qt::AlignVCenter | Qt::AlignLeft, text());
 }
