@@ -7,11 +7,11 @@
 
 namespace testsupport {
 
-DownloadSandbox::DownloadSandbox()
+DownloadSandbox::DownloadSandbox(const std::function<bool(const QString &toolsFolder)> &makeTools)
     : tools(m_root.filePath(QStringLiteral("tools")))
     , save(m_root.filePath(QStringLiteral("save")))
 {
-    m_ready = m_root.isValid() && linkSystemTools(tools);
+    m_ready = m_root.isValid() && makeTools(tools);
     Preferences::instance().clear();
     Preferences::instance().setText(QStringLiteral("downloadPath"), save);
 }

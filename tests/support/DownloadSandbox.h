@@ -1,6 +1,7 @@
 #pragma once
 
 #include "download/DownloadManager.h"
+#include "TestEnvironment.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -12,13 +13,14 @@
 namespace testsupport {
 
 // A place for one engine test: a temporary folder with a tools folder linked to the system's
-// yt-dlp, ffmpeg and ffprobe, and a save folder set as "downloadPath" (other preferences cleared).
+// yt-dlp, ffmpeg and ffprobe (or filled by `makeTools`, e.g. with makeFakeTools), and a save
+// folder set as "downloadPath" (other preferences cleared).
 class DownloadSandbox
 {
     QTemporaryDir m_root; // first: the paths below are made from it
 
 public:
-    DownloadSandbox();
+    explicit DownloadSandbox(const std::function<bool(const QString &toolsFolder)> &makeTools = linkSystemTools);
 
     bool isReady() const { return m_ready; }
     QString path(const QString &relative) const { return m_root.filePath(relative); }
