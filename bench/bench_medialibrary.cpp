@@ -42,7 +42,8 @@ QString playlistFolder()
 bool ffmpeg(const QStringList &arguments)
 {
     QProcess process;
-    process.start(QStringLiteral("ffmpeg"), QStringList{"-loglevel", "error", "-y"} + arguments);
+    process.start(QStringLiteral("ffmpeg"),
+                  QStringList{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y")} + arguments);
     return process.waitForFinished(300000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
@@ -55,7 +56,8 @@ bool fillDownloadFolder()
     const char *extensions[] = {".mp4", ".mp4", ".webm", ".mkv", ".mp3", ".mp3", ".m4a", ".mp4.part", ".jpg", ".txt"};
     for (int i = 0; i < folderFiles; ++i) {
         QFile file(QDir(downloadFolder()).filePath(
-            QStringLiteral("Some_fairly_long_video_title_part_%1").arg(i, 5, 10, QLatin1Char('0')) + extensions[i % 10]));
+            QStringLiteral("Some_fairly_long_video_title_part_%1").arg(i, 5, 10, QLatin1Char('0'))
+            + QLatin1String(extensions[i % 10])));
         if (!file.open(QIODevice::WriteOnly))
             return false;
         file.write("x");
@@ -72,20 +74,26 @@ bool fillPlaylistFolder()
     QTemporaryDir work;
     const QString cover = work.filePath(QStringLiteral("cover.jpg"));
     if (!QDir().mkpath(playlistFolder())
-        || !ffmpeg({"-f", "lavfi", "-i", "testsrc=size=1280x720:rate=1", "-frames:v", "1", "-q:v", "3", "-update", "1",
-                    cover}))
+        || !ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("testsrc=size=1280x720:rate=1"), QStringLiteral("-frames:v"), QStringLiteral("1"),
+                    QStringLiteral("-q:v"), QStringLiteral("3"), QStringLiteral("-update"), QStringLiteral("1"), cover}))
         return false;
     const QStringList kinds{QStringLiteral("mp4"), QStringLiteral("mkv"), QStringLiteral("webm")};
     QStringList samples;
     for (const QString &kind : kinds) {
         const QString plain = work.filePath(QStringLiteral("plain.") + kind);
         const QString tagged = work.filePath(QStringLiteral("tagged.") + kind);
-        const QStringList codecs = kind == u"webm" ? QStringList{"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",
-                                                                "-c:a", "libopus"}
-                                                   : QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"};
-        if (!ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=20", "-f", "lavfi", "-i",
-                                "sine=duration=20"}
-                    + codecs + QStringList{"-metadata", "title=A video title of " + kind, plain}))
+        const QStringList codecs = kind == u"webm"
+            ? QStringList{QStringLiteral("-c:v"), QStringLiteral("libvpx-vp9"), QStringLiteral("-deadline"),
+                          QStringLiteral("realtime"), QStringLiteral("-cpu-used"), QStringLiteral("8"),
+                          QStringLiteral("-c:a"), QStringLiteral("libopus")}
+            : QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                          QStringLiteral("ultrafast"), QStringLiteral("-c:a"), QStringLiteral("aac")};
+        if (!ffmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                QStringLiteral("testsrc=size=320x240:rate=25:duration=20"), QStringLiteral("-f"),
+                                QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=20")}
+                    + codecs
+                    + QStringList{QStringLiteral("-metadata"), QStringLiteral("title=A video title of ") + kind, plain}))
             return false;
         // The cover the way yt-dlp embeds it: an attached picture in MP4, an attachment in Matroska.
         if (kind == u"webm") {
@@ -93,9 +101,14 @@ bool fillPlaylistFolder()
             continue;
         }
         const QStringList embed = kind == u"mp4"
-            ? QStringList{"-i", plain, "-i", cover, "-map", "0", "-map", "1", "-c", "copy", "-disposition:v:1", "attached_pic", tagged}
-            : QStringList{"-i", plain, "-attach", cover, "-metadata:s:t", "mimetype=image/jpeg", "-metadata:s:t",
-                          "filename=cover.jpg", "-c", "copy", tagged};
+            ? QStringList{QStringLiteral("-i"), plain, QStringLiteral("-i"), cover, QStringLiteral("-map"),
+                          QStringLiteral("0"), QStringLiteral("-map"), QStringLiteral("1"), QStringLiteral("-c"),
+                          QStringLiteral("copy"), QStringLiteral("-disposition:v:1"), QStringLiteral("attached_pic"),
+                          tagged}
+            : QStringList{QStringLiteral("-i"), plain, QStringLiteral("-attach"), cover,
+                          QStringLiteral("-metadata:s:t"), QStringLiteral("mimetype=image/jpeg"),
+                          QStringLiteral("-metadata:s:t"), QStringLiteral("filename=cover.jpg"), QStringLiteral("-c"),
+                          QStringLiteral("copy"), tagged};
         if (!ffmpeg(embed))
             return false;
         samples << tagged;

@@ -82,9 +82,11 @@ void TestDownloadEngine::downloadsIntoTheDownloadFolder_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("quality");
     QTest::addColumn<QStringList>("streams");
-    QTest::newRow("audio mp3") << "Audio" << "mp3" << "320k" << QStringList{"audio"};
-    QTest::newRow("video mp4") << "Video" << "mp4" << "720" << QStringList{"video", "audio"};
-    QTest::newRow("video mkv") << "Video" << "mkv" << "1080" << QStringList{"video", "audio"};
+    QTest::newRow("audio mp3") << "Audio" << "mp3" << "320k" << QStringList{QStringLiteral("audio")};
+    QTest::newRow("video mp4") << "Video" << "mp4" << "720"
+                               << QStringList{QStringLiteral("video"), QStringLiteral("audio")};
+    QTest::newRow("video mkv") << "Video" << "mkv" << "1080"
+                               << QStringList{QStringLiteral("video"), QStringLiteral("audio")};
 }
 
 void TestDownloadEngine::downloadsIntoTheDownloadFolder()
@@ -231,18 +233,20 @@ void TestDownloadEngine::missingToolLeavesTheStatus()
 
 void TestDownloadEngine::preferencesAreReadWhenTheDownloadStarts()
 {
-    const VideoSite::Video first = m_site->addVideo(QStringLiteral("first"), QStringLiteral("First"));
+    // The first arrives slowly (about ten seconds), so the second is added while it still runs,
+    // however long the second's lookup takes on a busy machine.
+    const VideoSite::Video first = m_site->addVideo(QStringLiteral("first"), QStringLiteral("First"), 65, 10, 40'000);
     const VideoSite::Video second = m_site->addVideo(QStringLiteral("second-dash"), QStringLiteral("Second"), 65, 2, 0,
                                                      VideoSite::Delivery::SeparateStreams);
     auto manager = makeManager(m_tools, 3s);
     QCoro::waitFor(manager->addDownload(first.pageUrl));
-    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(0).status(), QStringLiteral("Completed"), 120000);
 
-    // Added as audio during the pause, then the bar switches to video before it starts.
+    // Added as audio while it waits its turn, then the bar switches to video before it starts.
     QCoro::waitFor(manager->addDownload(second.pageUrl));
     QVERIFY(!manager->hasActiveProcess(entryId(*manager, 1)));
     Preferences::instance().setText(QStringLiteral("downloadType"), QStringLiteral("Video"));
     Preferences::instance().setText(QStringLiteral("videoFormat"), QStringLiteral("mkv"));
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(0).status(), QStringLiteral("Completed"), 120000);
     QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).status(), QStringLiteral("Completed"), 120000);
     QCOMPARE(savedFiles(), (QStringList{QStringLiteral("First.mp3"), QStringLiteral("Second.mkv")}));
 }

@@ -119,9 +119,10 @@ void TestPlaylists::serviceListsVideosThatDownloadOneByOne()
 
     QCoro::waitFor(manager->addDownload(playlistAddress));
     const QString thumb = m_site->thumbnailUrl();
-    QCOMPARE(rows(*manager), (QStringList{"First Song | 01:05 | N/A | Queued | " + thumb + " | My Mix",
-                                          "Second Song | 02:05 | N/A | Queued | " + thumb + " | My Mix",
-                                          "Third Song | 59:59 | N/A | Queued | " + thumb + " | My Mix"}));
+    QCOMPARE(rows(*manager),
+             (QStringList{QStringLiteral("First Song | 01:05 | N/A | Queued | ") + thumb + QStringLiteral(" | My Mix"),
+                          QStringLiteral("Second Song | 02:05 | N/A | Queued | ") + thumb + QStringLiteral(" | My Mix"),
+                          QStringLiteral("Third Song | 59:59 | N/A | Queued | ") + thumb + QStringLiteral(" | My Mix")}));
     QStringList videoIds;
     for (const DownloadEntry &entry : manager->downloads()) {
         videoIds << entry.text(u"videoId");
@@ -140,14 +141,17 @@ void TestPlaylists::serviceListsVideosThatDownloadOneByOne()
 
     for (int i = 0; i < 3; ++i)
         QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(i).status(), QStringLiteral("Completed"), 120000);
-    QCOMPARE(filesUnderSaveFolder(), (QStringList{"QUOR/My Mix/First_Song.mp3", "QUOR/My Mix/Second_Song.mp3",
-                                                  "QUOR/My Mix/Third_Song.mp3"}));
+    QCOMPARE(filesUnderSaveFolder(),
+             (QStringList{QStringLiteral("QUOR/My Mix/First_Song.mp3"), QStringLiteral("QUOR/My Mix/Second_Song.mp3"),
+                          QStringLiteral("QUOR/My Mix/Third_Song.mp3")}));
     // One after another: each started only after the one before it had completed.
     for (int i = 1; i < 3; ++i) {
         const QString previousDone = manager->downloads().at(i - 1).id() + QStringLiteral(" Completed");
         const QString id = manager->downloads().at(i).id();
         const auto firstProgress = std::find_if(events.begin(), events.end(),
-                                                [&id](const QString &event) { return event.startsWith(id + ' '); });
+                                                [&id](const QString &event) {
+                                                    return event.startsWith(id + QLatin1Char(' '));
+                                                });
         QVERIFY(events.indexOf(previousDone) < firstProgress - events.begin());
     }
     for (const QString &line : console.lines())
@@ -179,22 +183,23 @@ void TestPlaylists::withoutKeyYtDlpListsTheSameRows()
 
     for (int i = 0; i < 3; ++i)
         QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(i).status(), QStringLiteral("Completed"), 120000);
-    QCOMPARE(filesUnderSaveFolder(), (QStringList{"QUOR/My Mix/First_Song.mp3", "QUOR/My Mix/Second_Song.mp3",
-                                                  "QUOR/My Mix/Third_Song.mp3"}));
+    QCOMPARE(filesUnderSaveFolder(),
+             (QStringList{QStringLiteral("QUOR/My Mix/First_Song.mp3"), QStringLiteral("QUOR/My Mix/Second_Song.mp3"),
+                          QStringLiteral("QUOR/My Mix/Third_Song.mp3")}));
 }
 
 void TestPlaylists::playlistTitleBecomesOneFolder_data()
 {
     QTest::addColumn<QJsonValue>("title");
     QTest::addColumn<QString>("file");
-    QTest::newRow("two dots") << QJsonValue("..") << "QUOR/__/First_Song.mp3";
-    QTest::newRow("one dot") << QJsonValue(".") << "QUOR/_/First_Song.mp3";
-    QTest::newRow("slash") << QJsonValue("a/b") << "QUOR/a_b/First_Song.mp3";
-    QTest::newRow("backslash") << QJsonValue("a\\b") << "QUOR/a_b/First_Song.mp3";
-    QTest::newRow("device name") << QJsonValue("CON") << "QUOR/CON_/First_Song.mp3";
-    QTest::newRow("forbidden characters") << QJsonValue("x:y*?") << "QUOR/x_y__/First_Song.mp3";
-    QTest::newRow("template field") << QJsonValue("50% %(id)s") << "QUOR/50% %(id)s/First_Song.mp3";
-    QTest::newRow("empty") << QJsonValue("") << "QUOR/First_Song.mp3";
+    QTest::newRow("two dots") << QJsonValue(QStringLiteral("..")) << "QUOR/__/First_Song.mp3";
+    QTest::newRow("one dot") << QJsonValue(QStringLiteral(".")) << "QUOR/_/First_Song.mp3";
+    QTest::newRow("slash") << QJsonValue(QStringLiteral("a/b")) << "QUOR/a_b/First_Song.mp3";
+    QTest::newRow("backslash") << QJsonValue(QStringLiteral("a\\b")) << "QUOR/a_b/First_Song.mp3";
+    QTest::newRow("device name") << QJsonValue(QStringLiteral("CON")) << "QUOR/CON_/First_Song.mp3";
+    QTest::newRow("forbidden characters") << QJsonValue(QStringLiteral("x:y*?")) << "QUOR/x_y__/First_Song.mp3";
+    QTest::newRow("template field") << QJsonValue(QStringLiteral("50% %(id)s")) << "QUOR/50% %(id)s/First_Song.mp3";
+    QTest::newRow("empty") << QJsonValue(QStringLiteral("")) << "QUOR/First_Song.mp3";
     QTest::newRow("null") << QJsonValue(QJsonValue::Null) << "QUOR/First_Song.mp3";
     QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << "QUOR/First_Song.mp3";
 }
@@ -245,7 +250,8 @@ void TestPlaylists::serviceFailuresAddNothing()
     QCOMPARE(manager->downloads().size(), 0);
     QCOMPARE(updates, 1);
     const QStringList lines = console.lines(QStringLiteral("quor"));
-    QVERIFY2(lines.contains(QStringLiteral("Failed to fetch playlist details.")), qPrintable(lines.join('\n')));
+    QVERIFY2(lines.contains(QStringLiteral("Failed to fetch playlist details.")),
+             qPrintable(lines.join(QLatin1Char('\n'))));
     const bool hasError = std::any_of(lines.begin(), lines.end(), [](const QString &line) {
         return line.startsWith(QStringLiteral("Error fetching playlist details: "));
     });

@@ -26,10 +26,10 @@ namespace {
 using Stage = QPair<QString, double>;
 using Stages = QList<Stage>;
 
-const Stages AllStages{{"Downloading Assets...", 0.1},
-                       {"Setup Environment...", 0.5},
-                       {"Cleaning up temporary files...", 0.9},
-                       {"Setup complete!", 1.0}};
+const Stages AllStages{{QStringLiteral("Downloading Assets..."), 0.1},
+                       {QStringLiteral("Setup Environment..."), 0.5},
+                       {QStringLiteral("Cleaning up temporary files..."), 0.9},
+                       {QStringLiteral("Setup complete!"), 1.0}};
 
 struct Outcome
 {
@@ -137,8 +137,9 @@ void TestToolProvisioning::fromAnEmptySupportFolderToRunnableTools()
     if (!digestMember) {
         ReleaseHost::Asset asset = m_host.ytDlpAsset();
         asset.digest.reset();
-        m_host.setRelease({{"yt-dlp.exe", "/releases/download/2024.08.06/yt-dlp.exe"}, asset,
-                           {"SHA2-256SUMS", m_host.checksumsPath()}});
+        m_host.setRelease({{QStringLiteral("yt-dlp.exe"), QStringLiteral("/releases/download/2024.08.06/yt-dlp.exe")},
+                           asset,
+                           {QStringLiteral("SHA2-256SUMS"), m_host.checksumsPath()}});
         m_host.setChecksums(QByteArray(64, 'a') + "  yt-dlp.exe\n" + ReleaseHost::sha256(m_host.ytDlp()).toLatin1()
                             + "  " + m_host.assetName().toLatin1() + "\n");
     }
@@ -150,26 +151,32 @@ void TestToolProvisioning::fromAnEmptySupportFolderToRunnableTools()
 
     QVERIFY2(!outcome.error, qPrintable(*outcome.error));
     QCOMPARE(outcome.stages, AllStages);
-    QCOMPARE(contents(m_support), QStringList{"binaries"});
-    QCOMPARE(contents(m_tools), (QStringList{"ffmpeg", "ffprobe", "yt-dlp"}));
+    QCOMPARE(contents(m_support), QStringList{QStringLiteral("binaries")});
+    QCOMPARE(contents(m_tools),
+             (QStringList{QStringLiteral("ffmpeg"), QStringLiteral("ffprobe"), QStringLiteral("yt-dlp")}));
     for (const auto tool : {Platform::Tool::YtDlp, Platform::Tool::Ffmpeg, Platform::Tool::Ffprobe}) {
         const QFileInfo info(toolPath(tool));
         QVERIFY2(!info.isSymLink() && info.isFile() && info.isExecutable(), qPrintable(info.filePath()));
     }
     QCOMPARE(readFile(toolPath(Platform::Tool::YtDlp)), m_host.ytDlp());
-    QCOMPARE(readFile(toolPath(Platform::Tool::Ffmpeg)), readFile("/usr/bin/ffmpeg"));
-    QCOMPARE(readFile(toolPath(Platform::Tool::Ffprobe)), readFile("/usr/bin/ffprobe"));
+    QCOMPARE(readFile(toolPath(Platform::Tool::Ffmpeg)), readFile(QStringLiteral("/usr/bin/ffmpeg")));
+    QCOMPARE(readFile(toolPath(Platform::Tool::Ffprobe)), readFile(QStringLiteral("/usr/bin/ffprobe")));
 
-    const QByteArray version = runTool(toolPath(Platform::Tool::YtDlp), {"--version"});
-    QVERIFY2(QRegularExpression("^\\d{4}\\.\\d{2}\\.\\d{2}").match(QString::fromUtf8(version)).hasMatch(), version.constData());
-    QVERIFY2(runTool(toolPath(Platform::Tool::Ffmpeg), {"-version"}).startsWith("ffmpeg version"), "ffmpeg does not run");
-    QVERIFY2(runTool(toolPath(Platform::Tool::Ffprobe), {"-version"}).startsWith("ffprobe version"), "ffprobe does not run");
+    const QByteArray version = runTool(toolPath(Platform::Tool::YtDlp), {QStringLiteral("--version")});
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}\\.\\d{2}\\.\\d{2}"))
+                 .match(QString::fromUtf8(version))
+                 .hasMatch(),
+             version.constData());
+    QVERIFY2(runTool(toolPath(Platform::Tool::Ffmpeg), {QStringLiteral("-version")}).startsWith("ffmpeg version"),
+             "ffmpeg does not run");
+    QVERIFY2(runTool(toolPath(Platform::Tool::Ffprobe), {QStringLiteral("-version")}).startsWith("ffprobe version"),
+             "ffprobe does not run");
 
     QCOMPARE(m_server.requestCount(m_host.lookupPath()), 1);
     QCOMPARE(m_server.requestCount(m_host.assetPath()), 1);
     QCOMPARE(m_server.requestCount(m_host.archivePath()), 1);
     QCOMPARE(m_server.requestCount(m_host.checksumsPath()), digestMember ? 0 : 1);
-    QCOMPARE(m_server.requestCount(m_host.archivePath() + ".sha256"), pinArchiveDigest ? 0 : 1);
+    QCOMPARE(m_server.requestCount(m_host.archivePath() + QStringLiteral(".sha256")), pinArchiveDigest ? 0 : 1);
     QCOMPARE(console.lines(QStringLiteral("quor")), QStringList());
 }
 
@@ -178,7 +185,7 @@ void TestToolProvisioning::onlyFfprobeMissingFetchesAllThree()
     // The old tools are links to files elsewhere; those files must survive untouched.
     QTemporaryDir elsewhere;
     QVERIFY(QDir().mkpath(m_tools));
-    for (const QString name : {"yt-dlp", "ffmpeg"}) {
+    for (const QString &name : {QStringLiteral("yt-dlp"), QStringLiteral("ffmpeg")}) {
         QVERIFY(writeFile(elsewhere.filePath(name), "old " + name.toUtf8()));
         QVERIFY(QFile::link(elsewhere.filePath(name), QDir(m_tools).filePath(name)));
     }
@@ -187,21 +194,24 @@ void TestToolProvisioning::onlyFfprobeMissingFetchesAllThree()
 
     QVERIFY2(!outcome.error, qPrintable(*outcome.error));
     QCOMPARE(outcome.stages, AllStages);
-    QCOMPARE(contents(m_tools), (QStringList{"ffmpeg", "ffprobe", "yt-dlp"}));
+    QCOMPARE(contents(m_tools),
+             (QStringList{QStringLiteral("ffmpeg"), QStringLiteral("ffprobe"), QStringLiteral("yt-dlp")}));
     QVERIFY(!QFileInfo(toolPath(Platform::Tool::YtDlp)).isSymLink());
     QVERIFY(!QFileInfo(toolPath(Platform::Tool::Ffmpeg)).isSymLink());
     QCOMPARE(readFile(toolPath(Platform::Tool::YtDlp)), m_host.ytDlp());
-    QCOMPARE(readFile(toolPath(Platform::Tool::Ffmpeg)), readFile("/usr/bin/ffmpeg"));
-    QCOMPARE(readFile(toolPath(Platform::Tool::Ffprobe)), readFile("/usr/bin/ffprobe"));
-    QCOMPARE(readFile(elsewhere.filePath("yt-dlp")), QByteArray("old yt-dlp"));
-    QCOMPARE(readFile(elsewhere.filePath("ffmpeg")), QByteArray("old ffmpeg"));
+    QCOMPARE(readFile(toolPath(Platform::Tool::Ffmpeg)), readFile(QStringLiteral("/usr/bin/ffmpeg")));
+    QCOMPARE(readFile(toolPath(Platform::Tool::Ffprobe)), readFile(QStringLiteral("/usr/bin/ffprobe")));
+    QCOMPARE(readFile(elsewhere.filePath(QStringLiteral("yt-dlp"))), QByteArray("old yt-dlp"));
+    QCOMPARE(readFile(elsewhere.filePath(QStringLiteral("ffmpeg"))), QByteArray("old ffmpeg"));
 }
 
 void TestToolProvisioning::releaseWithoutTheExactAsset_data()
 {
     QTest::addColumn<QStringList>("names");
     const QString name = Platform::ytDlpReleaseAssetName();
-    QTest::newRow("only other builds") << QStringList{"yt-dlp", "yt-dlp.exe", "yt-dlp_macos", name + ".zip", "SHA2-256SUMS"};
+    QTest::newRow("only other builds") << QStringList{QStringLiteral("yt-dlp"), QStringLiteral("yt-dlp.exe"),
+                                                      QStringLiteral("yt-dlp_macos"), name + QStringLiteral(".zip"),
+                                                      QStringLiteral("SHA2-256SUMS")};
     QTest::newRow("only in other letter case") << QStringList{name.toUpper(), name.left(1).toUpper() + name.mid(1)};
     QTest::newRow("no assets at all") << QStringList{};
 }
@@ -216,7 +226,8 @@ void TestToolProvisioning::releaseWithoutTheExactAsset()
 
     const Outcome outcome = provision();
 
-    QCOMPARE(outcome.error, std::optional<QString>("Exception: " + Platform::ytDlpReleaseAssetName() + " not found"));
+    QCOMPARE(outcome.error, std::optional<QString>(QStringLiteral("Exception: ") + Platform::ytDlpReleaseAssetName()
+                                                   + QStringLiteral(" not found")));
     QCOMPARE(outcome.stages, AllStages.mid(0, 1));
     QCOMPARE(contents(m_tools), QStringList());
     QCOMPARE(m_server.requestCount(m_host.assetPath()), 0);
@@ -242,26 +253,26 @@ void TestToolProvisioning::untrustedDownloadIsRefused()
     QFETCH(int, stagesSeen);
     ReleaseHost::Asset asset = m_host.ytDlpAsset();
     QString refused = m_server.url(m_host.archivePath());
-    if (breakage == "no asset digest" || breakage == "checksums without the asset") {
+    if (breakage == QLatin1String("no asset digest") || breakage == QLatin1String("checksums without the asset")) {
         asset.digest.reset();
         QList<ReleaseHost::Asset> assets{asset};
-        if (breakage == "checksums without the asset") {
-            assets.append({"SHA2-256SUMS", m_host.checksumsPath()});
+        if (breakage == QLatin1String("checksums without the asset")) {
+            assets.append({QStringLiteral("SHA2-256SUMS"), m_host.checksumsPath()});
             m_host.setChecksums(ReleaseHost::sha256(m_host.ytDlp()).toLatin1() + "  yt-dlp.exe\n");
         }
         m_host.setRelease(assets);
         refused = m_server.url(m_host.assetPath());
-    } else if (breakage == "wrong asset digest") {
-        asset.digest = "sha256:" + ReleaseHost::sha256("another build");
+    } else if (breakage == QLatin1String("wrong asset digest")) {
+        asset.digest = QStringLiteral("sha256:") + ReleaseHost::sha256("another build");
         m_host.setRelease({asset});
         refused = m_server.url(m_host.assetPath());
-    } else if (breakage == "no archive digest") {
+    } else if (breakage == QLatin1String("no archive digest")) {
         m_host.applyEnvironment(false);
         m_host.setArchiveDigestFile(std::nullopt);
-    } else if (breakage == "archive digest file garbage") {
+    } else if (breakage == QLatin1String("archive digest file garbage")) {
         m_host.applyEnvironment(false);
         m_host.setArchiveDigestFile("<html>Rate limited</html>");
-    } else if (breakage == "wrong archive digest") {
+    } else if (breakage == QLatin1String("wrong archive digest")) {
         qputenv("QUOR_FFMPEG_ARCHIVE_SHA256", ReleaseHost::sha256("another archive").toLatin1());
     }
 
@@ -271,8 +282,8 @@ void TestToolProvisioning::untrustedDownloadIsRefused()
     QVERIFY2(outcome.error->contains(refused) && outcome.error->contains(error), qPrintable(*outcome.error));
     QCOMPARE(outcome.stages, AllStages.mid(0, stagesSeen));
     // Nothing unchecked is left anywhere: yt-dlp only once it passed, and never the archive.
-    QCOMPARE(contents(m_support), QStringList{"binaries"});
-    QCOMPARE(contents(m_tools), stagesSeen == 1 ? QStringList() : QStringList{"yt-dlp"});
+    QCOMPARE(contents(m_support), QStringList{QStringLiteral("binaries")});
+    QCOMPARE(contents(m_tools), stagesSeen == 1 ? QStringList() : QStringList{QStringLiteral("yt-dlp")});
 }
 
 void TestToolProvisioning::corruptArchiveFailsAfterHalfway()
@@ -283,19 +294,20 @@ void TestToolProvisioning::corruptArchiveFailsAfterHalfway()
 
     const Outcome outcome = provision();
 
-    QVERIFY2(outcome.error && outcome.error->startsWith("Cannot read the archive "), qPrintable(outcome.error.value_or("succeeded")));
+    QVERIFY2(outcome.error && outcome.error->startsWith(QLatin1String("Cannot read the archive ")),
+             qPrintable(outcome.error.value_or(QStringLiteral("succeeded"))));
     QCOMPARE(outcome.stages, AllStages.mid(0, 2));
-    QCOMPARE(readFile(m_tools + ".tar.xz"), corrupt);
-    QVERIFY(runTool(toolPath(Platform::Tool::YtDlp), {"--version"}).size() >= 10);
+    QCOMPARE(readFile(m_tools + QStringLiteral(".tar.xz")), corrupt);
+    QVERIFY(runTool(toolPath(Platform::Tool::YtDlp), {QStringLiteral("--version")}).size() >= 10);
     QVERIFY(!QFileInfo::exists(toolPath(Platform::Tool::Ffprobe)));
-    QCOMPARE(contents(m_tools).filter(".part"), QStringList());
+    QCOMPARE(contents(m_tools).filter(QStringLiteral(".part")), QStringList());
 }
 
 void TestToolProvisioning::installedToolsAreLinkedInstead_data()
 {
     QTest::addColumn<QStringList>("installed");
-    QTest::newRow("both installed") << QStringList{"ffmpeg", "ffprobe"};
-    QTest::newRow("only ffmpeg installed") << QStringList{"ffmpeg"};
+    QTest::newRow("both installed") << QStringList{QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")};
+    QTest::newRow("only ffmpeg installed") << QStringList{QStringLiteral("ffmpeg")};
 }
 
 void TestToolProvisioning::installedToolsAreLinkedInstead()
@@ -303,7 +315,7 @@ void TestToolProvisioning::installedToolsAreLinkedInstead()
     QFETCH(QStringList, installed);
     QTemporaryDir system;
     for (const QString &name : installed)
-        QVERIFY(QFile::link("/usr/bin/" + name, system.filePath(name)));
+        QVERIFY(QFile::link(QStringLiteral("/usr/bin/") + name, system.filePath(name)));
     // A stale ffmpeg in the tools folder is replaced either way.
     QVERIFY(QDir().mkpath(m_tools) && writeFile(toolPath(Platform::Tool::Ffmpeg), "stale"));
     ToolProvisioner::Options options;
@@ -321,24 +333,26 @@ void TestToolProvisioning::installedToolsAreLinkedInstead()
         if (linked)
             QCOMPARE(info.symLinkTarget(), system.filePath(Platform::toolFileName(tool)));
     }
-    QVERIFY(runTool(toolPath(Platform::Tool::Ffmpeg), {"-version"}).startsWith("ffmpeg version"));
-    QVERIFY(runTool(toolPath(Platform::Tool::Ffprobe), {"-version"}).startsWith("ffprobe version"));
-    QCOMPARE(contents(m_support), QStringList{"binaries"});
+    QVERIFY(runTool(toolPath(Platform::Tool::Ffmpeg), {QStringLiteral("-version")}).startsWith("ffmpeg version"));
+    QVERIFY(runTool(toolPath(Platform::Tool::Ffprobe), {QStringLiteral("-version")}).startsWith("ffprobe version"));
+    QCOMPARE(contents(m_support), QStringList{QStringLiteral("binaries")});
 }
 
 void TestToolProvisioning::stalledLookupFails()
 {
     SilentServer silent("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 5000\r\n\r\n{\"assets\":[");
     QVERIFY(silent.isListening());
-    qputenv("QUOR_RELEASE_API_URL", silent.url("").toUtf8());
+    qputenv("QUOR_RELEASE_API_URL", silent.url(QString()).toUtf8());
     ToolProvisioner::Options options;
     options.useSystemTools = false;
     options.stallTimeout = 500ms;
 
     const Outcome outcome = provision(options);
 
-    QCOMPARE(outcome.error, std::optional<QString>(QStringLiteral("No data arrived from %1 for 0.5 seconds; the transfer was given up.")
-                                                       .arg(silent.url("/repos/yt-dlp/yt-dlp/releases/latest"))));
+    QCOMPARE(outcome.error,
+             std::optional<QString>(
+                 QStringLiteral("No data arrived from %1 for 0.5 seconds; the transfer was given up.")
+                     .arg(silent.url(QStringLiteral("/repos/yt-dlp/yt-dlp/releases/latest")))));
     QCOMPARE(outcome.stages, AllStages.mid(0, 1));
 }
 

@@ -65,6 +65,12 @@ QString messageShown(QWidget *window)
     return bar && bar->isVisible() ? bar->text() : QString();
 }
 
+// A plain text in the tables of cases.
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
 } // namespace
 
 class TestDashboard : public QObject
@@ -129,7 +135,8 @@ void TestDashboard::startsOnRecents()
     QStringList titles;
     for (const SidebarItem &item : window->sidebarItems())
         titles << item.title;
-    QCOMPARE(titles, (QStringList{"Recents", "All Files", "Audio", "Video", "Playlist"}));
+    QCOMPARE(titles, (QStringList{QStringLiteral("Recents"), QStringLiteral("All Files"), QStringLiteral("Audio"),
+                                  QStringLiteral("Video"), QStringLiteral("Playlist")}));
     for (const QString &title : titles)
         QCOMPARE(window->sidebarEntry(title)->isSelected(), title == QLatin1String("Recents"));
     QVERIFY(window->recentDownloadKey());
@@ -146,7 +153,9 @@ void TestDashboard::startsOnRecents()
 void TestDashboard::switchingScreensMakesANewPageOverTheSameEngine()
 {
     HistoryStore::instance().write(DownloadHistory::encode(
-        {storedEntry("1", "First"), storedEntry("2", "Second")}, QDateTime::currentMSecsSinceEpoch()));
+        {storedEntry(QStringLiteral("1"), QStringLiteral("First")),
+         storedEntry(QStringLiteral("2"), QStringLiteral("Second"))},
+        QDateTime::currentMSecsSinceEpoch()));
     auto window = makeWindow();
     QPointer<RecentDownloadPage> first = window->recentDownloadKey();
     QTRY_COMPARE(first->model()->rowCount(), 2);
@@ -248,39 +257,44 @@ void TestDashboard::selectorsWriteExactlyTheirKeys_data()
     QTest::addColumn<QString>("console"); // the line written, or "-" for no "Save path: " line
 
     const QString d = QStringLiteral("<downloads>");
-    QTest::newRow("empty store") << QStringList{} << QStringList{} << QStringList{"Audio", "320k", "mp3", "Downloads"}
-                                 << QStringList{} << "-";
+    QTest::newRow("empty store")
+        << QStringList{} << QStringList{} << QStringList{s("Audio"), s("320k"), s("mp3"), s("Downloads")}
+        << QStringList{} << "-";
     QTest::newRow("choosing Video")
-        << QStringList{} << QStringList{"choose:Download Type:Video"} << QStringList{"Video", "720", "mp4", "Downloads"}
-        << QStringList{"downloadPath=" + d, "downloadType=Video", "videoFormat=mp4", "videoQuality=720"}
-        << "Save path: " + d;
+        << QStringList{} << QStringList{s("choose:Download Type:Video")}
+        << QStringList{s("Video"), s("720"), s("mp4"), s("Downloads")}
+        << QStringList{s("downloadPath=") + d, s("downloadType=Video"), s("videoFormat=mp4"), s("videoQuality=720")}
+        << s("Save path: ") + d;
     QTest::newRow("stored 1080, restart, Video")
-        << QStringList{"downloadType=Audio", "videoQuality=1080"}
-        << QStringList{"restart", "check:Audio:320k:mp3:Downloads", "choose:Download Type:Video"}
-        << QStringList{"Video", "720", "mp4", "Downloads"}
-        << QStringList{"downloadPath=" + d, "downloadType=Video", "videoFormat=mp4", "videoQuality=720"}
-        << "Save path: " + d;
+        << QStringList{s("downloadType=Audio"), s("videoQuality=1080")}
+        << QStringList{s("restart"), s("check:Audio:320k:mp3:Downloads"), s("choose:Download Type:Video")}
+        << QStringList{s("Video"), s("720"), s("mp4"), s("Downloads")}
+        << QStringList{s("downloadPath=") + d, s("downloadType=Video"), s("videoFormat=mp4"), s("videoQuality=720")}
+        << s("Save path: ") + d;
     QTest::newRow("Audio chosen twice")
-        << QStringList{} << QStringList{"choose:Quality:64k", "choose:Format:opus", "choose:Download Type:Audio"}
-        << QStringList{"Audio", "320k", "mp3", "Downloads"}
-        << QStringList{"audioFormat=mp3", "audioQuality=320k", "downloadPath=" + d, "downloadType=Audio"}
-        << "Save path: " + d;
+        << QStringList{}
+        << QStringList{s("choose:Quality:64k"), s("choose:Format:opus"), s("choose:Download Type:Audio")}
+        << QStringList{s("Audio"), s("320k"), s("mp3"), s("Downloads")}
+        << QStringList{s("audioFormat=mp3"), s("audioQuality=320k"), s("downloadPath=") + d, s("downloadType=Audio")}
+        << s("Save path: ") + d;
     QTest::newRow("picked folder, restart")
-        << QStringList{} << QStringList{"pick:/media/music/Mixes", "check:Audio:320k:mp3:Mixes", "restart"}
-        << QStringList{"Audio", "320k", "mp3", "Downloads"}
-        << QStringList{"audioFormat=mp3", "audioQuality=320k", "downloadPath=/media/music/Mixes", "downloadType=Audio"}
+        << QStringList{} << QStringList{s("pick:/media/music/Mixes"), s("check:Audio:320k:mp3:Mixes"), s("restart")}
+        << QStringList{s("Audio"), s("320k"), s("mp3"), s("Downloads")}
+        << QStringList{s("audioFormat=mp3"), s("audioQuality=320k"), s("downloadPath=/media/music/Mixes"),
+                       s("downloadType=Audio")}
         << "-";
-    QTest::newRow("picker cancelled") << QStringList{} << QStringList{"cancel"}
-                                      << QStringList{"Audio", "320k", "mp3", "Downloads"} << QStringList{} << "-";
+    QTest::newRow("picker cancelled") << QStringList{} << QStringList{s("cancel")}
+                                      << QStringList{s("Audio"), s("320k"), s("mp3"), s("Downloads")} << QStringList{}
+                                      << "-";
     QTest::newRow("Downloads after a picked folder")
-        << QStringList{} << QStringList{"pick:/media/music/Mixes", "choose:Save To:Downloads"}
-        << QStringList{"Audio", "320k", "mp3", "Downloads"}
-        << QStringList{"audioFormat=mp3", "audioQuality=320k", "downloadPath=" + d, "downloadType=Audio"}
-        << "Save path: " + d;
+        << QStringList{} << QStringList{s("pick:/media/music/Mixes"), s("choose:Save To:Downloads")}
+        << QStringList{s("Audio"), s("320k"), s("mp3"), s("Downloads")}
+        << QStringList{s("audioFormat=mp3"), s("audioQuality=320k"), s("downloadPath=") + d, s("downloadType=Audio")}
+        << s("Save path: ") + d;
     QTest::newRow("no Downloads folder")
-        << QStringList{} << QStringList{"nodownloads", "choose:Download Type:Video", "choose:Quality:1080"}
-        << QStringList{"Video", "1080", "mp4", "Downloads"}
-        << QStringList{"downloadType=Video", "videoFormat=mp4", "videoQuality=1080"} << "-";
+        << QStringList{} << QStringList{s("nodownloads"), s("choose:Download Type:Video"), s("choose:Quality:1080")}
+        << QStringList{s("Video"), s("1080"), s("mp4"), s("Downloads")}
+        << QStringList{s("downloadType=Video"), s("videoFormat=mp4"), s("videoQuality=1080")} << "-";
 }
 
 void TestDashboard::selectorsWriteExactlyTheirKeys()
@@ -292,7 +306,7 @@ void TestDashboard::selectorsWriteExactlyTheirKeys()
     QFETCH(QString, console);
     Preferences &preferences = Preferences::instance();
     for (const QString &pair : stored)
-        preferences.setText(pair.section('=', 0, 0), pair.section('=', 1));
+        preferences.setText(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
     const QString downloadsPath = downloads();
 
     QWidget window;
@@ -320,9 +334,9 @@ void TestDashboard::selectorsWriteExactlyTheirKeys()
             DownloadBar::folderPicker = [folder](QWidget *) { return std::optional<QString>(folder); };
             QVERIFY(choose(bar->saveToSelector(), QStringLiteral("Custom Folder...")));
         } else if (step.startsWith(QLatin1String("check:"))) {
-            QCOMPARE(shownNow(), step.mid(6).split(':'));
+            QCOMPARE(shownNow(), step.mid(6).split(QLatin1Char(':')));
         } else {
-            const QStringList parts = step.split(':');
+            const QStringList parts = step.split(QLatin1Char(':'));
             DropdownButtonWithOverlay *selector = nullptr;
             for (auto *candidate : {bar->typeSelector(), bar->qualitySelector(), bar->formatSelector(),
                                     bar->saveToSelector()}) {
@@ -359,11 +373,11 @@ void TestDashboard::selectorOverlay()
     quality->setLabel(QStringLiteral("Quality"));
     quality->setValue(QStringLiteral("720"));
     quality->setItems({QStringLiteral("1080"), QStringLiteral("720")});
-    quality->setOnChanged([&reports](const QString &value) { reports << "quality " + value; });
+    quality->setOnChanged([&reports](const QString &value) { reports << QStringLiteral("quality ") + value; });
     format->setLabel(QStringLiteral("Format"));
     format->setValue(QStringLiteral("mp4"));
     format->setItems({QStringLiteral("mp4"), QStringLiteral("mkv")});
-    format->setOnChanged([&reports](const QString &value) { reports << "format " + value; });
+    format->setOnChanged([&reports](const QString &value) { reports << QStringLiteral("format ") + value; });
     auto *spacer = new QWidget;
     column->addWidget(spacer);
     column->addWidget(quality, 0, Qt::AlignLeft);
@@ -399,7 +413,7 @@ void TestDashboard::selectorOverlay()
     const auto rows = quality->overlay()->findChildren<QPushButton *>();
     QCOMPARE(rows.size(), 2);
     QTest::mouseClick(rows.at(1), Qt::LeftButton);
-    QCOMPARE(reports, QStringList{"quality 720"});
+    QCOMPARE(reports, QStringList{QStringLiteral("quality 720")});
     QVERIFY(!quality->isOpen());
     QVERIFY(format->isOpen());
 
@@ -412,12 +426,15 @@ void TestDashboard::selectorOverlay()
 void TestDashboard::selectionFollowsTapsAndDeleteClearsIt()
 {
     HistoryStore::instance().write(DownloadHistory::encode(
-        {storedEntry("a", "Alpha"), storedEntry("b", "Beta"), storedEntry("c", "Gamma")},
+        {storedEntry(QStringLiteral("a"), QStringLiteral("Alpha")),
+         storedEntry(QStringLiteral("b"), QStringLiteral("Beta")),
+         storedEntry(QStringLiteral("c"), QStringLiteral("Gamma"))},
         QDateTime::currentMSecsSinceEpoch()));
     auto window = makeWindow();
     RecentDownloadPage *page = window->recentDownloadKey();
     QTRY_COMPARE(page->model()->rowCount(), 3);
-    const QStringList tools{"Pause", "Resume", "Stop", "Delete"};
+    const QStringList tools{QStringLiteral("Pause"), QStringLiteral("Resume"), QStringLiteral("Stop"),
+                            QStringLiteral("Delete")};
     for (const QString &name : tools)
         QVERIFY(!page->toolButton(name)->isEnabled());
     QVERIFY(page->toolButton(QStringLiteral("Filter"))->isEnabled());
@@ -462,11 +479,13 @@ void TestDashboard::rowsShowWhatTheEngineHolds()
 {
     DownloadEntry bare;
     bare.insert(QStringLiteral("id"), QStringLiteral("bare"));
-    DownloadEntry running = storedEntry("run", "Running one");
+    DownloadEntry running = storedEntry(QStringLiteral("run"), QStringLiteral("Running one"));
     running.setProgress(12.34);
     running.setStatus(QStringLiteral("12.34%"));
     HistoryStore::instance().write(DownloadHistory::encode(
-        {bare, running, storedEntry("done", "A very long title that goes on and on and on and on and on and on")},
+        {bare, running,
+         storedEntry(QStringLiteral("done"),
+                     QStringLiteral("A very long title that goes on and on and on and on and on and on"))},
         QDateTime::currentMSecsSinceEpoch()));
     auto window = makeWindow();
     DownloadListModel *model = window->recentDownloadKey()->model();
@@ -477,8 +496,10 @@ void TestDashboard::rowsShowWhatTheEngineHolds()
             texts << model->index(row, column).data(Qt::AccessibleTextRole).toString();
         return texts;
     };
-    QCOMPARE(cells(2), (QStringList{"Unknown", "--:--", "N/A", "Pending", "More"}));
-    QCOMPARE(cells(1), (QStringList{"Running one", "01:05", "N/A", "12%", "More"}));
+    QCOMPARE(cells(2), (QStringList{QStringLiteral("Unknown"), QStringLiteral("--:--"), QStringLiteral("N/A"),
+                                    QStringLiteral("Pending"), QStringLiteral("More")}));
+    QCOMPARE(cells(1), (QStringList{QStringLiteral("Running one"), QStringLiteral("01:05"), QStringLiteral("N/A"),
+                                    QStringLiteral("12%"), QStringLiteral("More")}));
     QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Files"));
     QCOMPARE(model->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Action"));
     // Files takes four parts of the width, the others one each.
@@ -496,7 +517,7 @@ void TestDashboard::everyControlHasAnAccessibleName()
         if (control && widget->isVisible() && widget->accessibleName().isEmpty())
             unnamed << QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName();
     }
-    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1String(", "))));
     // Tab reaches "Paste Link".
     bool reached = false;
     window->activateWindow();

@@ -110,6 +110,12 @@ int pixelsNear(const QImage &image, const QColor &colour, int tolerance = 40)
     return count;
 }
 
+// A plain text in the tables of cases.
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
 } // namespace
 
 class TestFileScreens : public QObject
@@ -151,9 +157,9 @@ private:
 void TestFileScreens::initTestCase()
 {
     QuorApp::configureApplication(*qApp);
-    QVERIFY(makeVideo(m_samples.filePath("clip.mp4"), 1, {.width = 64, .height = 48}));
-    QVERIFY(makeAudio(m_samples.filePath("song.mp3"), 1));
-    QFile text(m_samples.filePath("notes.txt"));
+    QVERIFY(makeVideo(m_samples.filePath(QStringLiteral("clip.mp4")), 1, {.width = 64, .height = 48}));
+    QVERIFY(makeAudio(m_samples.filePath(QStringLiteral("song.mp3")), 1));
+    QFile text(m_samples.filePath(QStringLiteral("notes.txt")));
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("not media\n");
 }
@@ -187,7 +193,7 @@ void TestFileScreens::place(const QString &name, const QString &sample)
 QStringList TestFileScreens::placeFive()
 {
     for (const char *name : {"one.mp4", "two.mp4", "three.mp4", "four.mp4", "five.mp4"})
-        place(name);
+        place(QString::fromUtf8(name));
     return MediaScanner::listFiles(downloadFolder());
 }
 
@@ -195,23 +201,24 @@ void TestFileScreens::listsTheDownloadFolder_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("titles"); // sorted
-    QTest::newRow("all files") << "all" << QStringList{".hidden", "Clip", "My Song", "a.b", "clip.mp4", "notes"};
-    QTest::newRow("audio") << "audio" << QStringList{"My Song"};
-    QTest::newRow("video") << "video" << QStringList{"Clip", "a.b"};
+    QTest::newRow("all files") << "all"
+                               << QStringList{s(".hidden"), s("Clip"), s("My Song"), s("a.b"), s("clip.mp4"), s("notes")};
+    QTest::newRow("audio") << "audio" << QStringList{s("My Song")};
+    QTest::newRow("video") << "video" << QStringList{s("Clip"), s("a.b")};
 }
 
 void TestFileScreens::listsTheDownloadFolder()
 {
     QFETCH(QString, kind);
     QFETCH(QStringList, titles);
-    place("Clip.MP4");
-    place("clip.mp4.part");
-    place("a.b.mp4");
-    place("My_Song.mp3", "song.mp3");
-    place(".hidden", "notes.txt");
-    place("notes.txt", "notes.txt");
-    place("Playlist A/Song.mp3", "song.mp3");
-    place("Playlist A/Inside.mp4");
+    place(QStringLiteral("Clip.MP4"));
+    place(QStringLiteral("clip.mp4.part"));
+    place(QStringLiteral("a.b.mp4"));
+    place(QStringLiteral("My_Song.mp3"), QStringLiteral("song.mp3"));
+    place(QStringLiteral(".hidden"), QStringLiteral("notes.txt"));
+    place(QStringLiteral("notes.txt"), QStringLiteral("notes.txt"));
+    place(QStringLiteral("Playlist A/Song.mp3"), QStringLiteral("song.mp3"));
+    place(QStringLiteral("Playlist A/Inside.mp4"));
 
     const auto screen = makeScreen(kind);
     // The file names' records are made before the screen is first drawn.
@@ -266,12 +273,13 @@ void TestFileScreens::absentPreferenceScansDownloadsRelativeToTheWorkingFolder()
     Preferences::instance().remove(QStringLiteral("downloadPath"));
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_save->path()));
-    QVERIFY(QDir().mkpath(m_save->filePath("Downloads/QUOR")));
-    QVERIFY(QFile::copy(m_samples.filePath("clip.mp4"), m_save->filePath("Downloads/QUOR/Clip.MP4")));
+    QVERIFY(QDir().mkpath(m_save->filePath(QStringLiteral("Downloads/QUOR"))));
+    QVERIFY(QFile::copy(m_samples.filePath(QStringLiteral("clip.mp4")),
+                        m_save->filePath(QStringLiteral("Downloads/QUOR/Clip.MP4"))));
     VideoFilesScreen screen;
     QVERIFY(QDir::setCurrent(before));
-    QCOMPARE(fileNames(screen.files()), QStringList{"Clip.MP4"});
-    QCOMPARE(column(screen, FileListModel::FilesColumn), QStringList{"Clip"});
+    QCOMPARE(fileNames(screen.files()), QStringList{QStringLiteral("Clip.MP4")});
+    QCOMPARE(column(screen, FileListModel::FilesColumn), QStringList{QStringLiteral("Clip")});
 }
 
 // Steps: "tap N", "long N" (a long press), "play N", "bin N" (the row's red button).
@@ -280,17 +288,17 @@ void TestFileScreens::gestures_data()
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QList<int>>("opened");
     QTest::addColumn<QList<int>>("marked"); // in marking order
-    QTest::newRow("tap opens while nothing is marked") << QStringList{"tap 1"} << QList<int>{1} << QList<int>{};
-    QTest::newRow("long press marks") << QStringList{"long 0"} << QList<int>{} << QList<int>{0};
-    QTest::newRow("once marked, a tap marks") << QStringList{"long 0", "tap 2"} << QList<int>{} << QList<int>{0, 2};
-    QTest::newRow("a tap unmarks") << QStringList{"long 0", "tap 2", "tap 0"} << QList<int>{} << QList<int>{2};
+    QTest::newRow("tap opens while nothing is marked") << QStringList{s("tap 1")} << QList<int>{1} << QList<int>{};
+    QTest::newRow("long press marks") << QStringList{s("long 0")} << QList<int>{} << QList<int>{0};
+    QTest::newRow("once marked, a tap marks") << QStringList{s("long 0"), s("tap 2")} << QList<int>{} << QList<int>{0, 2};
+    QTest::newRow("a tap unmarks") << QStringList{s("long 0"), s("tap 2"), s("tap 0")} << QList<int>{} << QList<int>{2};
     QTest::newRow("unmarking the last returns taps to opening")
-        << QStringList{"long 0", "tap 0", "tap 1"} << QList<int>{1} << QList<int>{};
-    QTest::newRow("long press on a marked row unmarks") << QStringList{"bin 3", "long 3"} << QList<int>{} << QList<int>{};
-    QTest::newRow("the bin marks, it does not delete") << QStringList{"bin 1"} << QList<int>{} << QList<int>{1};
-    QTest::newRow("the bin unmarks") << QStringList{"bin 1", "bin 4", "bin 1"} << QList<int>{} << QList<int>{4};
-    QTest::newRow("play opens while others are marked") << QStringList{"long 0", "play 2"} << QList<int>{2} << QList<int>{0};
-    QTest::newRow("play opens a marked file") << QStringList{"bin 2", "play 2"} << QList<int>{2} << QList<int>{2};
+        << QStringList{s("long 0"), s("tap 0"), s("tap 1")} << QList<int>{1} << QList<int>{};
+    QTest::newRow("long press on a marked row unmarks") << QStringList{s("bin 3"), s("long 3")} << QList<int>{} << QList<int>{};
+    QTest::newRow("the bin marks, it does not delete") << QStringList{s("bin 1")} << QList<int>{} << QList<int>{1};
+    QTest::newRow("the bin unmarks") << QStringList{s("bin 1"), s("bin 4"), s("bin 1")} << QList<int>{} << QList<int>{4};
+    QTest::newRow("play opens while others are marked") << QStringList{s("long 0"), s("play 2")} << QList<int>{2} << QList<int>{0};
+    QTest::newRow("play opens a marked file") << QStringList{s("bin 2"), s("play 2")} << QList<int>{2} << QList<int>{2};
 }
 
 void TestFileScreens::gestures()
@@ -471,9 +479,9 @@ void TestFileScreens::undeletableFileStaysMarkedAndIsReported_data()
     QTest::addColumn<QString>("folderKind");
     QTest::addColumn<QStringList>("deleted");
     QTest::addColumn<QStringList>("kept");
-    QTest::newRow("read-only folder") << "read-only" << QStringList{} << QStringList{"one.mp4", "three.mp4"};
+    QTest::newRow("read-only folder") << "read-only" << QStringList{} << QStringList{s("one.mp4"), s("three.mp4")};
     QTest::newRow("shared folder, one file of another user")
-        << "sticky" << QStringList{"three.mp4"} << QStringList{"one.mp4"};
+        << "sticky" << QStringList{s("three.mp4")} << QStringList{s("one.mp4")};
 }
 
 void TestFileScreens::undeletableFileStaysMarkedAndIsReported()
@@ -482,8 +490,8 @@ void TestFileScreens::undeletableFileStaysMarkedAndIsReported()
     QFETCH(QStringList, deleted);
     QFETCH(QStringList, kept);
     const QStringList files = placeFive();
-    const QString path1 = QDir(downloadFolder()).filePath("one.mp4");
-    const QString path3 = QDir(downloadFolder()).filePath("three.mp4");
+    const QString path1 = QDir(downloadFolder()).filePath(QStringLiteral("one.mp4"));
+    const QString path3 = QDir(downloadFolder()).filePath(QStringLiteral("three.mp4"));
     if (folderKind == u"read-only") {
         QVERIFY(QFile::setPermissions(downloadFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner
                                                             | QFileDevice::ReadGroup | QFileDevice::ExeGroup

@@ -104,13 +104,15 @@ void TestProvisioningStartup::emptySupportFolderEndsInTheMainWindow()
     QCOMPARE(app.navigator()->count(), 1);
 
     // The main window may keep files of its own in the support folder; the archive is not among them.
-    QCOMPARE(contents(Platform::supportFolder()).filter(QStringLiteral("binaries")), QStringList{"binaries"});
-    QCOMPARE(contents(tools), (QStringList{"ffmpeg", "ffprobe", "yt-dlp"}));
+    QCOMPARE(contents(Platform::supportFolder()).filter(QStringLiteral("binaries")),
+             QStringList{QStringLiteral("binaries")});
+    QCOMPARE(contents(tools),
+             (QStringList{QStringLiteral("ffmpeg"), QStringLiteral("ffprobe"), QStringLiteral("yt-dlp")}));
     QCOMPARE(QFileInfo(Platform::toolPath(tools, Platform::Tool::Ffmpeg)).isSymLink(), installedTools);
     QCOMPARE(m_server.requestCount(m_host.archivePath()) > 0, !installedTools);
-    QCOMPARE(exitCodeOf(Platform::toolPath(tools, Platform::Tool::YtDlp), {"--version"}), 0);
-    QCOMPARE(exitCodeOf(Platform::toolPath(tools, Platform::Tool::Ffmpeg), {"-version"}), 0);
-    QCOMPARE(exitCodeOf(Platform::toolPath(tools, Platform::Tool::Ffprobe), {"-version"}), 0);
+    QCOMPARE(exitCodeOf(Platform::toolPath(tools, Platform::Tool::YtDlp), {QStringLiteral("--version")}), 0);
+    QCOMPARE(exitCodeOf(Platform::toolPath(tools, Platform::Tool::Ffmpeg), {QStringLiteral("-version")}), 0);
+    QCOMPARE(exitCodeOf(Platform::toolPath(tools, Platform::Tool::Ffprobe), {QStringLiteral("-version")}), 0);
     m_server.clearRequests();
 }
 

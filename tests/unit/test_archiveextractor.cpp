@@ -91,28 +91,29 @@ void TestArchiveExtractor::takesWantedFilesByTheirLastSegment_data()
         const char *tag = format == ArchiveFormat::Zip ? "zip" : "tar.xz";
         QTest::addRow("%s: three folders deep", tag)
             << format
-            << Entries{ArchiveEntry::folder("ffmpeg-6.0/"), ArchiveEntry::folder("ffmpeg-6.0/bin/"),
-                       ArchiveEntry::file("ffmpeg-6.0/bin/x86/" + Ffmpeg, "deep ffmpeg"),
-                       ArchiveEntry::file("ffmpeg-6.0/bin/" + Ffprobe, "ffprobe"),
-                       ArchiveEntry::file("ffmpeg-6.0/README.txt", "readme")}
+            << Entries{ArchiveEntry::folder(QStringLiteral("ffmpeg-6.0/")),
+                       ArchiveEntry::folder(QStringLiteral("ffmpeg-6.0/bin/")),
+                       ArchiveEntry::file(QStringLiteral("ffmpeg-6.0/bin/x86/") + Ffmpeg, "deep ffmpeg"),
+                       ArchiveEntry::file(QStringLiteral("ffmpeg-6.0/bin/") + Ffprobe, "ffprobe"),
+                       ArchiveEntry::file(QStringLiteral("ffmpeg-6.0/README.txt"), "readme")}
             << Files{{Ffmpeg, "deep ffmpeg"}, {Ffprobe, "ffprobe"}};
         QTest::addRow("%s: capitals and the player are not taken", tag)
             << format
-            << Entries{ArchiveEntry::file("bin/" + Ffmpeg.toUpper(), "capitals"),
-                       ArchiveEntry::file("bin/ffplay", "player"),
-                       ArchiveEntry::file("bin/" + Ffmpeg + ".txt", "notes"),
-                       ArchiveEntry::file("bin/" + Ffprobe, "ffprobe")}
+            << Entries{ArchiveEntry::file(QStringLiteral("bin/") + Ffmpeg.toUpper(), "capitals"),
+                       ArchiveEntry::file(QStringLiteral("bin/ffplay"), "player"),
+                       ArchiveEntry::file(QStringLiteral("bin/") + Ffmpeg + QStringLiteral(".txt"), "notes"),
+                       ArchiveEntry::file(QStringLiteral("bin/") + Ffprobe, "ffprobe")}
             << Files{{Ffprobe, "ffprobe"}};
         QTest::addRow("%s: backslash separators", tag)
-            << format << Entries{ArchiveEntry::file("build\\bin\\" + Ffmpeg, "windows-made")}
+            << format << Entries{ArchiveEntry::file(QStringLiteral("build\\bin\\") + Ffmpeg, "windows-made")}
             << Files{{Ffmpeg, "windows-made"}};
         QTest::addRow("%s: the last in archive order wins", tag)
             << format
-            << Entries{ArchiveEntry::file("a/" + Ffmpeg, "first"), ArchiveEntry::file(Ffprobe, "probe"),
-                       ArchiveEntry::file("b/" + Ffmpeg, "second")}
+            << Entries{ArchiveEntry::file(QStringLiteral("a/") + Ffmpeg, "first"), ArchiveEntry::file(Ffprobe, "probe"),
+                       ArchiveEntry::file(QStringLiteral("b/") + Ffmpeg, "second")}
             << Files{{Ffmpeg, "second"}, {Ffprobe, "probe"}};
         QTest::addRow("%s: no ffprobe", tag)
-            << format << Entries{ArchiveEntry::file("bin/" + Ffmpeg, "only ffmpeg")}
+            << format << Entries{ArchiveEntry::file(QStringLiteral("bin/") + Ffmpeg, "only ffmpeg")}
             << Files{{Ffmpeg, "only ffmpeg"}};
         QTest::addRow("%s: an empty entry gives an empty file", tag)
             << format << Entries{ArchiveEntry::file(Ffprobe, "")} << Files{{Ffprobe, ""}};
@@ -149,27 +150,28 @@ void TestArchiveExtractor::hostileEntriesStayInsideTheToolsFolder()
     QVERIFY(QDir().mkpath(outside) && QDir().mkpath(m_tools));
     const QString victim = outside + QStringLiteral("/victim");
     QVERIFY(writeFile(victim, "original"));
-    QVERIFY(QFile::link(victim, m_tools + '/' + Ffprobe));
+    QVERIFY(QFile::link(victim, m_tools + QLatin1Char('/') + Ffprobe));
 
-    Entries entries{ArchiveEntry::file("../evil", "evil"),
-                    ArchiveEntry::file("../../" + Ffprobe + "-evil", "evil"),
-                    ArchiveEntry::file("/abs/" + Ffmpeg, "absolute"),
+    Entries entries{ArchiveEntry::file(QStringLiteral("../evil"), "evil"),
+                    ArchiveEntry::file(QStringLiteral("../../") + Ffprobe + QStringLiteral("-evil"), "evil"),
+                    ArchiveEntry::file(QStringLiteral("/abs/") + Ffmpeg, "absolute"),
                     ArchiveEntry::symlink(Ffmpeg, victim),
-                    ArchiveEntry::symlink("bin/" + Ffprobe, "../../outside/victim"),
-                    ArchiveEntry::file("x/" + Ffprobe, "probe")};
+                    ArchiveEntry::symlink(QStringLiteral("bin/") + Ffprobe, QStringLiteral("../../outside/victim")),
+                    ArchiveEntry::file(QStringLiteral("x/") + Ffprobe, "probe")};
     if (format == ArchiveFormat::TarXz)
-        entries.append(ArchiveEntry::hardlink("hard/" + Ffmpeg, victim));
+        entries.append(ArchiveEntry::hardlink(QStringLiteral("hard/") + Ffmpeg, victim));
     const QString archive = m_tools + suffix(format);
     QVERIFY(writeArchive(archive, format, entries));
 
     ArchiveExtractor({Ffmpeg, Ffprobe}).extract(archive, m_tools);
 
-    QStringList expected{"binaries", "binaries/" + Ffmpeg, "binaries/" + Ffprobe, "binaries" + suffix(format),
-                         "outside", "outside/victim"};
+    QStringList expected{QStringLiteral("binaries"), QStringLiteral("binaries/") + Ffmpeg,
+                         QStringLiteral("binaries/") + Ffprobe, QStringLiteral("binaries") + suffix(format),
+                         QStringLiteral("outside"), QStringLiteral("outside/victim")};
     expected.sort();
     QCOMPARE(everythingUnder(m_root->path()), expected);
     QCOMPARE(readFile(victim), QByteArray("original"));
-    QVERIFY(!QFileInfo::exists("/abs/" + Ffmpeg));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/abs/") + Ffmpeg));
     QCOMPARE(filesIn(m_tools), (Files{{Ffmpeg, "absolute"}, {Ffprobe, "probe"}}));
 }
 
@@ -185,13 +187,14 @@ void TestArchiveExtractor::refusesAnEntryOverTheLimit()
     QFETCH(ArchiveFormat, format);
     const QString archive = m_tools + suffix(format);
     QVERIFY(writeArchive(archive, format,
-                         {ArchiveEntry::file("bin/" + Ffmpeg, QByteArray(4096, 'x')),
-                          ArchiveEntry::file("bin/" + Ffprobe, QByteArray(1024, 'y'))}));
+                         {ArchiveEntry::file(QStringLiteral("bin/") + Ffmpeg, QByteArray(4096, 'x')),
+                          ArchiveEntry::file(QStringLiteral("bin/") + Ffprobe, QByteArray(1024, 'y'))}));
     try {
         ArchiveExtractor({Ffmpeg, Ffprobe}, 4095).extract(archive, m_tools);
         QFAIL("an entry over the limit was taken");
     } catch (const QuorError &error) {
-        QVERIFY2(error.message().contains("bin/" + Ffmpeg) && error.message().contains("larger than"),
+        QVERIFY2(error.message().contains(QStringLiteral("bin/") + Ffmpeg)
+                     && error.message().contains(QLatin1String("larger than")),
                  qPrintable(error.message()));
     }
     QCOMPARE(everythingUnder(m_tools), QStringList());
@@ -206,7 +209,7 @@ void TestArchiveExtractor::unreadableArchiveFails_data()
     QByteArray archive;
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath("a.tar.xz");
+        const QString path = dir.filePath(QStringLiteral("a.tar.xz"));
         QByteArray big(300000, Qt::Uninitialized);
         for (int i = 0; i < big.size(); ++i)
             big[i] = char((i * 7919) % 251);
@@ -227,26 +230,28 @@ void TestArchiveExtractor::unreadableArchiveFails()
         ArchiveExtractor({Ffmpeg, Ffprobe}).extract(archive, m_tools);
         QFAIL("an unreadable archive was accepted");
     } catch (const QuorError &error) {
-        QVERIFY2(error.message().startsWith("Cannot read the archive " + archive + ": "), qPrintable(error.message()));
+        QVERIFY2(error.message().startsWith(QStringLiteral("Cannot read the archive ") + archive + QStringLiteral(": ")),
+                 qPrintable(error.message()));
     }
-    QVERIFY(!QFileInfo::exists(m_tools + '/' + Ffprobe));
+    QVERIFY(!QFileInfo::exists(m_tools + QLatin1Char('/') + Ffprobe));
     const QStringList left = everythingUnder(m_tools);
-    QVERIFY2(left.filter(".part").isEmpty(), qPrintable(left.join(' ')));
+    QVERIFY2(left.filter(QStringLiteral(".part")).isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
 }
 
 void TestArchiveExtractor::targetThatCannotBeReplacedFails()
 {
     // A folder stands where ffmpeg should go.
-    QVERIFY(QDir().mkpath(m_tools + '/' + Ffmpeg + "/inside"));
+    QVERIFY(QDir().mkpath(m_tools + QLatin1Char('/') + Ffmpeg + QStringLiteral("/inside")));
     const QString archive = m_tools + QStringLiteral(".zip");
-    QVERIFY(writeArchive(archive, ArchiveFormat::Zip, {ArchiveEntry::file("bin/" + Ffmpeg, "ffmpeg")}));
+    QVERIFY(writeArchive(archive, ArchiveFormat::Zip, {ArchiveEntry::file(QStringLiteral("bin/") + Ffmpeg, "ffmpeg")}));
     try {
         ArchiveExtractor({Ffmpeg, Ffprobe}).extract(archive, m_tools);
         QFAIL("the folder was replaced");
     } catch (const QuorError &error) {
-        QVERIFY2(error.message().startsWith("Cannot create file " + m_tools + '/' + Ffmpeg), qPrintable(error.message()));
+        QVERIFY2(error.message().startsWith(QStringLiteral("Cannot create file ") + m_tools + QLatin1Char('/') + Ffmpeg),
+                 qPrintable(error.message()));
     }
-    QCOMPARE(everythingUnder(m_tools), (QStringList{Ffmpeg, Ffmpeg + "/inside"}));
+    QCOMPARE(everythingUnder(m_tools), (QStringList{Ffmpeg, Ffmpeg + QStringLiteral("/inside")}));
 }
 
 QUOR_TEST_MAIN_CORE(TestArchiveExtractor)

@@ -60,7 +60,8 @@ void TestDownloadManager::idsAreUniqueWithinOneMillisecond()
     QStringList ids;
     for (const DownloadEntry &entry : manager->downloads())
         ids << entry.id();
-    QCOMPARE(ids, (QStringList{"1700000000000", "1700000000001", "1700000000002"}));
+    QCOMPARE(ids, (QStringList{QStringLiteral("1700000000000"), QStringLiteral("1700000000001"),
+                               QStringLiteral("1700000000002")}));
 }
 
 void TestDownloadManager::runnerIsMarkedBusyBeforeItsFirstWait()

@@ -139,23 +139,23 @@ void TestFixtureServer::initTestCase()
     QVERIFY(m_server->start());
     QVERIFY(m_server->port() > 0);
     QCOMPARE(m_server->baseUrl(), QStringLiteral("http://127.0.0.1:%1").arg(m_server->port()));
-    QCOMPARE(m_server->url("/a?b=c"), m_server->baseUrl() + "/a?b=c");
+    QCOMPARE(m_server->url(QStringLiteral("/a?b=c")), m_server->baseUrl() + QStringLiteral("/a?b=c"));
     m_network = std::make_unique<QNetworkAccessManager>();
 
-    m_tools = m_dir.filePath("tools");
+    m_tools = m_dir.filePath(QStringLiteral("tools"));
     QVERIFY(linkSystemTools(m_tools));
 
-    m_clipPath = m_dir.filePath("clip.mp4");
-    m_thumbPath = m_dir.filePath("thumb.jpg");
-    QVERIFY(makeVideo(m_clipPath, 3, {.title = "Source Clip"}));
+    m_clipPath = m_dir.filePath(QStringLiteral("clip.mp4"));
+    m_thumbPath = m_dir.filePath(QStringLiteral("thumb.jpg"));
+    QVERIFY(makeVideo(m_clipPath, 3, {.title = QStringLiteral("Source Clip")}));
     QVERIFY(makeImage(m_thumbPath, 160, 120));
-    QCOMPARE(probeStreams(m_clipPath), QStringList({"video", "audio"}));
-    QCOMPARE(probeCodecs(m_clipPath), QStringList({"h264", "aac"}));
-    QCOMPARE(probeTag(m_clipPath, "title"), QStringLiteral("Source Clip"));
+    QCOMPARE(probeStreams(m_clipPath), QStringList({QStringLiteral("video"), QStringLiteral("audio")}));
+    QCOMPARE(probeCodecs(m_clipPath), QStringList({QStringLiteral("h264"), QStringLiteral("aac")}));
+    QCOMPARE(probeTag(m_clipPath, QStringLiteral("title")), QStringLiteral("Source Clip"));
     QVERIFY(qAbs(probeDuration(m_clipPath) - 3.0) < 0.2);
-    QCOMPARE(probeStreams(m_thumbPath), QStringList({"video"}));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ffprobe .*missing\\.mp4 failed"));
-    QCOMPARE(probeDuration(m_dir.filePath("missing.mp4")), -1.0);
+    QCOMPARE(probeStreams(m_thumbPath), QStringList({QStringLiteral("video")}));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ffprobe .*missing\\.mp4 failed")));
+    QCOMPARE(probeDuration(m_dir.filePath(QStringLiteral("missing.mp4"))), -1.0);
 }
 
 void TestFixtureServer::init()
@@ -187,9 +187,10 @@ void TestFixtureServer::cannedResponseAndRequestLog()
     canned.contentType = "application/json";
     canned.body = json;
     canned.headers.emplaceBack("X-Served-By", "fixture");
-    m_server->setResponse("/api/thing", canned);
+    m_server->setResponse(QStringLiteral("/api/thing"), canned);
 
-    QNetworkReply *reply = send(method, "/api/thing?id=7&x=y", {{"X-Fixture-Test", "hello"}}, requestBody);
+    QNetworkReply *reply =
+        send(method, QStringLiteral("/api/thing?id=7&x=y"), {{"X-Fixture-Test", "hello"}}, requestBody);
     QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), NetworkTimeoutMs);
 
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
@@ -209,13 +210,13 @@ void TestFixtureServer::cannedResponseAndRequestLog()
     QVERIFY(!seen.headers.contains("X-Fixture-Test"));   // names are lower-case
     QCOMPARE(seen.headers.value("host"), QStringLiteral("127.0.0.1:%1").arg(m_server->port()).toUtf8());
     QCOMPARE(seen.body, requestBody);
-    QCOMPARE(m_server->requestCount("/api/thing"), 1);
-    QCOMPARE(m_server->requestCount("/api/thing?id=7&x=y"), 0);   // counted by path only
+    QCOMPARE(m_server->requestCount(QStringLiteral("/api/thing")), 1);
+    QCOMPARE(m_server->requestCount(QStringLiteral("/api/thing?id=7&x=y")), 0);   // counted by path only
 }
 
 void TestFixtureServer::unmatchedPathFallsBackToHandler()
 {
-    QNetworkReply *missing = send("GET", "/nothing/here");
+    QNetworkReply *missing = send("GET", QStringLiteral("/nothing/here"));
     QTRY_VERIFY_WITH_TIMEOUT(missing->isFinished(), NetworkTimeoutMs);
     QCOMPARE(missing->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
 
@@ -225,16 +226,16 @@ void TestFixtureServer::unmatchedPathFallsBackToHandler()
         response.body = "handled " + request.method + ' ' + request.path + " q=" + request.query;
         return response;
     });
-    QNetworkReply *handled = send("GET", "/dynamic/a%20b?k=v");
+    QNetworkReply *handled = send("GET", QStringLiteral("/dynamic/a%20b?k=v"));
     QTRY_VERIFY_WITH_TIMEOUT(handled->isFinished(), NetworkTimeoutMs);
     m_server->setHandler({});
 
     QCOMPARE(handled->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     QCOMPARE(handled->readAll(), QByteArray("handled GET /dynamic/a%20b q=k=v"));
     // A route matches the path as sent or percent-decoded; so does requestCount.
-    QCOMPARE(m_server->requestCount("/dynamic/a%20b"), 1);
-    QCOMPARE(m_server->requestCount("/dynamic/a b"), 1);
-    QCOMPARE(m_server->requestCount("/nothing/here"), 1);
+    QCOMPARE(m_server->requestCount(QStringLiteral("/dynamic/a%20b")), 1);
+    QCOMPARE(m_server->requestCount(QStringLiteral("/dynamic/a b")), 1);
+    QCOMPARE(m_server->requestCount(QStringLiteral("/nothing/here")), 1);
 }
 
 void TestFixtureServer::redirectIsFollowed_data()
@@ -304,14 +305,14 @@ void TestFixtureServer::rangeRequest()
     QFETCH(QByteArray, contentRange);
 
     const QByteArray data = patternBytes(100000);
-    const QString path = m_dir.filePath("pattern.bin");
+    const QString path = m_dir.filePath(QStringLiteral("pattern.bin"));
     QVERIFY(writeFile(path, data));
-    m_server->serveFile("/files/pattern.bin", path, "application/x-test");
+    m_server->serveFile(QStringLiteral("/files/pattern.bin"), path, "application/x-test");
 
     QList<QPair<QByteArray, QByteArray>> headers;
     if (!range.isEmpty())
         headers.emplaceBack("Range", range);
-    QNetworkReply *reply = send("GET", "/files/pattern.bin", headers);
+    QNetworkReply *reply = send("GET", QStringLiteral("/files/pattern.bin"), headers);
     QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), NetworkTimeoutMs);
 
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
@@ -329,11 +330,11 @@ void TestFixtureServer::rangeRequest()
 void TestFixtureServer::headRequestHasLengthButNoBody()
 {
     const QByteArray data = patternBytes(4321);
-    const QString path = m_dir.filePath("head.bin");
+    const QString path = m_dir.filePath(QStringLiteral("head.bin"));
     QVERIFY(writeFile(path, data));
-    m_server->serveFile("/files/head.bin", path, "video/mp4");
+    m_server->serveFile(QStringLiteral("/files/head.bin"), path, "video/mp4");
 
-    QNetworkReply *reply = m_network->head(QNetworkRequest(QUrl(m_server->url("/files/head.bin"))));
+    QNetworkReply *reply = m_network->head(QNetworkRequest(QUrl(m_server->url(QStringLiteral("/files/head.bin")))));
     reply->setParent(this);
     QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), NetworkTimeoutMs);
     QCOMPARE(reply->error(), QNetworkReply::NoError);
@@ -344,8 +345,8 @@ void TestFixtureServer::headRequestHasLengthButNoBody()
     QCOMPARE(m_server->requests().value(0).method, QByteArray("HEAD"));
 
     // A file that is gone at request time is a 404.
-    m_server->serveFile("/files/gone.bin", m_dir.filePath("gone.bin"), "video/mp4");
-    QNetworkReply *gone = send("GET", "/files/gone.bin");
+    m_server->serveFile(QStringLiteral("/files/gone.bin"), m_dir.filePath(QStringLiteral("gone.bin")), "video/mp4");
+    QNetworkReply *gone = send("GET", QStringLiteral("/files/gone.bin"));
     QTRY_VERIFY_WITH_TIMEOUT(gone->isFinished(), NetworkTimeoutMs);
     QCOMPARE(gone->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
 }
@@ -357,9 +358,9 @@ void TestFixtureServer::throttledBodyArrivesInPieces()
     FixtureResponse slow;
     slow.body = body;
     slow.bytesPerSecond = 16 * 1024;
-    m_server->setResponse("/slow", slow);
+    m_server->setResponse(QStringLiteral("/slow"), slow);
 
-    QNetworkReply *reply = send("GET", "/slow");
+    QNetworkReply *reply = send("GET", QStringLiteral("/slow"));
     QByteArray received;
     int pieces = 0;
     connect(reply, &QIODevice::readyRead, this, [&] {
@@ -380,19 +381,19 @@ void TestFixtureServer::throttledBodyDoesNotBlockOtherConnections()
     FixtureResponse trickle;
     trickle.body = patternBytes(200 * 1024);
     trickle.bytesPerSecond = 1024;
-    m_server->setResponse("/trickle", trickle);
+    m_server->setResponse(QStringLiteral("/trickle"), trickle);
     FixtureResponse fast;
     fast.body = "fast";
-    m_server->setResponse("/fast", fast);
+    m_server->setResponse(QStringLiteral("/fast"), fast);
 
-    QNetworkReply *slowReply = send("GET", "/trickle");
+    QNetworkReply *slowReply = send("GET", QStringLiteral("/trickle"));
     QByteArray received;
     connect(slowReply, &QIODevice::readyRead, this, [&] { received += slowReply->readAll(); });
     QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), NetworkTimeoutMs);
 
     QList<QNetworkReply *> fastReplies;
     for (int i = 0; i < 3; ++i)
-        fastReplies.append(send("GET", "/fast"));
+        fastReplies.append(send("GET", QStringLiteral("/fast")));
     for (QNetworkReply *fastReply : fastReplies) {
         QTRY_VERIFY_WITH_TIMEOUT(fastReply->isFinished(), NetworkTimeoutMs);
         QCOMPARE(fastReply->readAll(), QByteArray("fast"));
@@ -401,10 +402,10 @@ void TestFixtureServer::throttledBodyDoesNotBlockOtherConnections()
     slowReply->abort();
 
     // The server is still fine after the client went away mid-body.
-    QNetworkReply *after = send("GET", "/fast");
+    QNetworkReply *after = send("GET", QStringLiteral("/fast"));
     QTRY_VERIFY_WITH_TIMEOUT(after->isFinished(), NetworkTimeoutMs);
     QCOMPARE(after->readAll(), QByteArray("fast"));
-    QCOMPARE(m_server->requestCount("/fast"), 4);
+    QCOMPARE(m_server->requestCount(QStringLiteral("/fast")), 4);
 }
 
 void TestFixtureServer::droppedConnection_data()
@@ -431,9 +432,9 @@ void TestFixtureServer::droppedConnection()
     response.dropAfterBytes = 5000;
     response.sendContentLength = sendContentLength;
     response.bytesPerSecond = bytesPerSecond;
-    m_server->setResponse("/drop", response);
+    m_server->setResponse(QStringLiteral("/drop"), response);
 
-    QNetworkReply *reply = send("GET", "/drop");
+    QNetworkReply *reply = send("GET", QStringLiteral("/drop"));
     QByteArray received;
     connect(reply, &QIODevice::readyRead, this, [&] { received += reply->readAll(); });
     QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), NetworkTimeoutMs);
@@ -453,17 +454,26 @@ void TestFixtureServer::mediaHelpersMakeRealFiles_data()
     QTest::addColumn<QStringList>("codecs");
     QTest::addColumn<QStringList>("streams");
 
-    QTest::newRow("mp4") << "a.mp4" << "video" << QStringList{"h264", "aac"} << QStringList{"video", "audio"};
-    QTest::newRow("mp4 silent") << "b.mp4" << "silent video" << QStringList{"h264"} << QStringList{"video"};
-    QTest::newRow("webm") << "c.webm" << "video" << QStringList{"vp9", "opus"} << QStringList{"video", "audio"};
-    QTest::newRow("mkv") << "d.mkv" << "video" << QStringList{"h264", "aac"} << QStringList{"video", "audio"};
-    QTest::newRow("mp3") << "e.mp3" << "audio" << QStringList{"mp3"} << QStringList{"audio"};
-    QTest::newRow("mp3 with cover") << "f.mp3" << "audio with cover" << QStringList{"mp3", "mjpeg"}
-                                    << QStringList{"audio", "video"};
-    QTest::newRow("m4a with cover") << "g.m4a" << "audio with cover" << QStringList{"aac", "mjpeg"}
-                                    << QStringList{"audio", "video"};
-    QTest::newRow("png") << "h.png" << "image" << QStringList{"png"} << QStringList{"video"};
-    QTest::newRow("jpg") << "i.jpg" << "image" << QStringList{"mjpeg"} << QStringList{"video"};
+    QTest::newRow("mp4") << "a.mp4" << "video" << QStringList{QStringLiteral("h264"), QStringLiteral("aac")}
+                         << QStringList{QStringLiteral("video"), QStringLiteral("audio")};
+    QTest::newRow("mp4 silent") << "b.mp4" << "silent video" << QStringList{QStringLiteral("h264")}
+                                << QStringList{QStringLiteral("video")};
+    QTest::newRow("webm") << "c.webm" << "video" << QStringList{QStringLiteral("vp9"), QStringLiteral("opus")}
+                          << QStringList{QStringLiteral("video"), QStringLiteral("audio")};
+    QTest::newRow("mkv") << "d.mkv" << "video" << QStringList{QStringLiteral("h264"), QStringLiteral("aac")}
+                         << QStringList{QStringLiteral("video"), QStringLiteral("audio")};
+    QTest::newRow("mp3") << "e.mp3" << "audio" << QStringList{QStringLiteral("mp3")}
+                         << QStringList{QStringLiteral("audio")};
+    QTest::newRow("mp3 with cover") << "f.mp3" << "audio with cover"
+                                    << QStringList{QStringLiteral("mp3"), QStringLiteral("mjpeg")}
+                                    << QStringList{QStringLiteral("audio"), QStringLiteral("video")};
+    QTest::newRow("m4a with cover") << "g.m4a" << "audio with cover"
+                                    << QStringList{QStringLiteral("aac"), QStringLiteral("mjpeg")}
+                                    << QStringList{QStringLiteral("audio"), QStringLiteral("video")};
+    QTest::newRow("png") << "h.png" << "image" << QStringList{QStringLiteral("png")}
+                         << QStringList{QStringLiteral("video")};
+    QTest::newRow("jpg") << "i.jpg" << "image" << QStringList{QStringLiteral("mjpeg")}
+                         << QStringList{QStringLiteral("video")};
 }
 
 void TestFixtureServer::mediaHelpersMakeRealFiles()
@@ -473,14 +483,15 @@ void TestFixtureServer::mediaHelpersMakeRealFiles()
     QFETCH(QStringList, codecs);
     QFETCH(QStringList, streams);
 
-    const QString path = m_dir.filePath("media/" + fileName);
-    QVERIFY(QDir().mkpath(m_dir.filePath("media")));
-    const QString title = "Title of " + fileName;
-    if (kind == "video" || kind == "silent video") {
-        QVERIFY(makeVideo(path, 1.5, {.title = title, .withAudio = kind == "video", .width = 176, .height = 144}));
-    } else if (kind == "audio") {
+    const QString path = m_dir.filePath(QStringLiteral("media/") + fileName);
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("media"))));
+    const QString title = QStringLiteral("Title of ") + fileName;
+    if (kind == QLatin1String("video") || kind == QLatin1String("silent video")) {
+        QVERIFY(makeVideo(path, 1.5,
+                          {.title = title, .withAudio = kind == QLatin1String("video"), .width = 176, .height = 144}));
+    } else if (kind == QLatin1String("audio")) {
         QVERIFY(makeAudio(path, 1.5, {.title = title}));
-    } else if (kind == "audio with cover") {
+    } else if (kind == QLatin1String("audio with cover")) {
         QVERIFY(makeAudio(path, 1.5, {.title = title, .coverImagePath = m_thumbPath}));
     } else {
         QVERIFY(makeImage(path, 64, 48));
@@ -488,61 +499,66 @@ void TestFixtureServer::mediaHelpersMakeRealFiles()
 
     QCOMPARE(probeCodecs(path), codecs);
     QCOMPARE(probeStreams(path), streams);
-    if (kind != "image") {
+    if (kind != QLatin1String("image")) {
         QVERIFY2(qAbs(probeDuration(path) - 1.5) < 0.2, qPrintable(QString::number(probeDuration(path))));
-        QCOMPARE(probeTag(path, "title"), title);
+        QCOMPARE(probeTag(path, QStringLiteral("title")), title);
     }
 }
 
 void TestFixtureServer::ytDlpReadsVideoPage()
 {
     const QString title = QStringLiteral("Fixture Clip: \"quoted\" & <tagged> ünïcode");
-    m_server->serveFile("/media/clip.mp4", m_clipPath, "video/mp4");
-    m_server->serveFile("/img/thumb.jpg", m_thumbPath, "image/jpeg");
+    m_server->serveFile(QStringLiteral("/media/clip.mp4"), m_clipPath, "video/mp4");
+    m_server->serveFile(QStringLiteral("/img/thumb.jpg"), m_thumbPath, "image/jpeg");
     FixtureResponse page;
     page.contentType = "text/html; charset=utf-8";
-    page.body = videoPageHtml(title, m_server->url("/img/thumb.jpg"), 65, m_server->url("/media/clip.mp4"));
-    m_server->setResponse("/watch/clip", page);
+    page.body = videoPageHtml(title, m_server->url(QStringLiteral("/img/thumb.jpg")), 65,
+                              m_server->url(QStringLiteral("/media/clip.mp4")));
+    m_server->setResponse(QStringLiteral("/watch/clip"), page);
     QVERIFY(page.body.contains("\"PT1M5S\""));
 
-    const ToolRun run = runBlocking(m_tools + "/yt-dlp",
-                                    {"-j", "--ignore-config", "--no-playlist", "--", m_server->url("/watch/clip")});
+    const ToolRun run = runBlocking(m_tools + QStringLiteral("/yt-dlp"),
+                                    {QStringLiteral("-j"), QStringLiteral("--ignore-config"),
+                                     QStringLiteral("--no-playlist"), QStringLiteral("--"),
+                                     m_server->url(QStringLiteral("/watch/clip"))});
     QVERIFY2(run.finished && run.exitCode == 0, run.err.constData());
 
     QJsonParseError error;
     const QJsonObject info = QJsonDocument::fromJson(run.out.trimmed(), &error).object();
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
-    QCOMPARE(info.value("title").toString(), title);
-    QCOMPARE(info.value("duration").toDouble(), 65.0);
-    QCOMPARE(info.value("thumbnail").toString(), m_server->url("/img/thumb.jpg"));
-    QCOMPARE(info.value("url").toString(), m_server->url("/media/clip.mp4"));
-    QCOMPARE(info.value("ext").toString(), QStringLiteral("mp4"));
-    QCOMPARE(info.value("upload_date").toString(), QStringLiteral("20230101"));
-    QCOMPARE(info.value("webpage_url").toString(), m_server->url("/watch/clip"));
-    QCOMPARE(m_server->requestCount("/watch/clip"), 1);
+    QCOMPARE(info.value(QLatin1String("title")).toString(), title);
+    QCOMPARE(info.value(QLatin1String("duration")).toDouble(), 65.0);
+    QCOMPARE(info.value(QLatin1String("thumbnail")).toString(), m_server->url(QStringLiteral("/img/thumb.jpg")));
+    QCOMPARE(info.value(QLatin1String("url")).toString(), m_server->url(QStringLiteral("/media/clip.mp4")));
+    QCOMPARE(info.value(QLatin1String("ext")).toString(), QStringLiteral("mp4"));
+    QCOMPARE(info.value(QLatin1String("upload_date")).toString(), QStringLiteral("20230101"));
+    QCOMPARE(info.value(QLatin1String("webpage_url")).toString(), m_server->url(QStringLiteral("/watch/clip")));
+    QCOMPARE(m_server->requestCount(QStringLiteral("/watch/clip")), 1);
 }
 
 void TestFixtureServer::ytDlpDownloadsVideoFromPage()
 {
-    m_server->serveFile("/media/clip.mp4", m_clipPath, "video/mp4");
+    m_server->serveFile(QStringLiteral("/media/clip.mp4"), m_clipPath, "video/mp4");
     FixtureResponse page;
     page.contentType = "text/html; charset=utf-8";
-    page.body = videoPageHtml("Downloaded Clip", m_server->url("/img/thumb.jpg"), 65,
-                              m_server->url("/media/clip.mp4"));
-    m_server->setResponse("/watch/download", page);
+    page.body = videoPageHtml(QStringLiteral("Downloaded Clip"), m_server->url(QStringLiteral("/img/thumb.jpg")), 65,
+                              m_server->url(QStringLiteral("/media/clip.mp4")));
+    m_server->setResponse(QStringLiteral("/watch/download"), page);
 
-    const QString out = m_dir.filePath("download");
+    const QString out = m_dir.filePath(QStringLiteral("download"));
     QVERIFY(QDir().mkpath(out));
-    const ToolRun run = runBlocking(m_tools + "/yt-dlp",
-                                    {"--ignore-config", "--no-playlist", "--no-progress", "-o",
-                                     out + "/%(title)s.%(ext)s", "--", m_server->url("/watch/download")});
+    const ToolRun run = runBlocking(m_tools + QStringLiteral("/yt-dlp"),
+                                    {QStringLiteral("--ignore-config"), QStringLiteral("--no-playlist"),
+                                     QStringLiteral("--no-progress"), QStringLiteral("-o"),
+                                     out + QStringLiteral("/%(title)s.%(ext)s"), QStringLiteral("--"),
+                                     m_server->url(QStringLiteral("/watch/download"))});
     QVERIFY2(run.finished && run.exitCode == 0, run.err.constData());
 
-    const QString file = out + "/Downloaded Clip.mp4";
-    QVERIFY2(QFileInfo::exists(file), qPrintable(filesIn(out, "*").join(", ")));
+    const QString file = out + QStringLiteral("/Downloaded Clip.mp4");
+    QVERIFY2(QFileInfo::exists(file), qPrintable(filesIn(out, QStringLiteral("*")).join(QLatin1String(", "))));
     QVERIFY(readFile(file, QByteArray()) == readFile(m_clipPath, QByteArray()));
     QVERIFY(qAbs(probeDuration(file) - 3.0) < 0.2);
-    QCOMPARE(probeStreams(file), QStringList({"video", "audio"}));
+    QCOMPARE(probeStreams(file), QStringList({QStringLiteral("video"), QStringLiteral("audio")}));
 }
 
 void TestFixtureServer::ytDlpResumesAfterDroppedConnection()
@@ -558,14 +574,16 @@ void TestFixtureServer::ytDlpResumesAfterDroppedConnection()
         return response;
     });
 
-    const QString out = m_dir.filePath("flaky");
-    const ToolRun run = runBlocking(m_tools + "/yt-dlp",
-                                    {"--ignore-config", "--no-playlist", "--no-progress", "-o",
-                                     out + "/%(id)s.%(ext)s", "--", m_server->url("/flaky/clip.mp4")});
+    const QString out = m_dir.filePath(QStringLiteral("flaky"));
+    const ToolRun run = runBlocking(m_tools + QStringLiteral("/yt-dlp"),
+                                    {QStringLiteral("--ignore-config"), QStringLiteral("--no-playlist"),
+                                     QStringLiteral("--no-progress"), QStringLiteral("-o"),
+                                     out + QStringLiteral("/%(id)s.%(ext)s"), QStringLiteral("--"),
+                                     m_server->url(QStringLiteral("/flaky/clip.mp4"))});
     m_server->setHandler({});
     QVERIFY2(run.finished && run.exitCode == 0, run.err.constData());
 
-    const QStringList files = filesIn(out, "*.mp4");
+    const QStringList files = filesIn(out, QStringLiteral("*.mp4"));
     QCOMPARE(files.size(), 1);
     QVERIFY(readFile(out + u'/' + files.first(), QByteArray()) == clip);
 
@@ -578,29 +596,31 @@ void TestFixtureServer::ytDlpResumesAfterDroppedConnection()
 void TestFixtureServer::ytDlpContinuesKilledDownload()
 {
     // What a pause does: stop yt-dlp mid-download, later run it again with --continue.
-    const QString bigClip = m_dir.filePath("big.mp4");
+    const QString bigClip = m_dir.filePath(QStringLiteral("big.mp4"));
     QVERIFY(makeVideo(bigClip, 4, {.width = 640, .height = 480}));
     const QByteArray clip = readFile(bigClip, QByteArray());
     QVERIFY(clip.size() > 100000);
-    m_server->serveFile("/media/big.mp4", bigClip, "video/mp4", 32 * 1024);
+    m_server->serveFile(QStringLiteral("/media/big.mp4"), bigClip, "video/mp4", 32 * 1024);
 
-    const QString out = m_dir.filePath("continued");
-    const QStringList arguments{"--ignore-config", "--no-playlist", "--no-progress", "--continue",
-                                "-o", out + "/big.%(ext)s", "--", m_server->url("/media/big.mp4")};
+    const QString out = m_dir.filePath(QStringLiteral("continued"));
+    const QStringList arguments{QStringLiteral("--ignore-config"), QStringLiteral("--no-playlist"),
+                                QStringLiteral("--no-progress"), QStringLiteral("--continue"),
+                                QStringLiteral("-o"), out + QStringLiteral("/big.%(ext)s"), QStringLiteral("--"),
+                                m_server->url(QStringLiteral("/media/big.mp4"))};
     QProcess first;
-    first.start(m_tools + "/yt-dlp", arguments);
-    const QString part = out + "/big.mp4.part";
+    first.start(m_tools + QStringLiteral("/yt-dlp"), arguments);
+    const QString part = out + QStringLiteral("/big.mp4.part");
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(part).size() > 0, NetworkTimeoutMs);
     first.kill();
     QVERIFY(first.waitForFinished(ToolTimeoutMs));
     const qint64 partial = QFileInfo(part).size();
     QVERIFY(partial > 0 && partial < clip.size());
 
-    m_server->serveFile("/media/big.mp4", bigClip, "video/mp4");   // full speed for the rest
+    m_server->serveFile(QStringLiteral("/media/big.mp4"), bigClip, "video/mp4");   // full speed for the rest
     m_server->clearRequests();
-    const ToolRun second = runBlocking(m_tools + "/yt-dlp", arguments);
+    const ToolRun second = runBlocking(m_tools + QStringLiteral("/yt-dlp"), arguments);
     QVERIFY2(second.finished && second.exitCode == 0, second.err.constData());
-    QVERIFY(readFile(out + "/big.mp4", QByteArray()) == clip);
+    QVERIFY(readFile(out + QStringLiteral("/big.mp4"), QByteArray()) == clip);
     QVERIFY(!QFileInfo::exists(part));
 
     bool continued = false;
@@ -637,11 +657,11 @@ void TestFixtureServer::environmentIsIsolated()
     for (const char *tool : {"yt-dlp", "ffmpeg", "ffprobe"}) {
         const QFileInfo link(m_tools + u'/' + QLatin1String(tool));
         QVERIFY2(link.isSymLink(), tool);
-        QCOMPARE(link.symLinkTarget(), "/usr/bin/" + QLatin1String(tool));
+        QCOMPARE(link.symLinkTarget(), QStringLiteral("/usr/bin/") + QLatin1String(tool));
     }
     // Linking again replaces the links.
     QVERIFY(linkSystemTools(m_tools));
-    QCOMPARE(QFileInfo(m_tools + "/ffmpeg").symLinkTarget(), QStringLiteral("/usr/bin/ffmpeg"));
+    QCOMPARE(QFileInfo(m_tools + QStringLiteral("/ffmpeg")).symLinkTarget(), QStringLiteral("/usr/bin/ffmpeg"));
 }
 
 void TestFixtureServer::consoleCaptureRecordsAndForwards()
@@ -657,13 +677,16 @@ void TestFixtureServer::consoleCaptureRecordsAndForwards()
             std::unique_ptr<QThread> thread(QThread::create([] { qCInfo(lcSelfTest) << "from a thread"; }));
             thread->start();
             QVERIFY(thread->wait(NetworkTimeoutMs));
-            QCOMPARE(inner.lines(), QStringList({"second line", "from a thread"}));
+            QCOMPARE(inner.lines(), QStringList({QStringLiteral("second line"), QStringLiteral("from a thread")}));
         }
         qInfo() << "third line";
-        QCOMPARE(outer.lines(), QStringList({"first line", "second line", "from a thread", "third line"}));
-        QCOMPARE(outer.lines("quor.selftest"), QStringList({"first line", "second line", "from a thread"}));
-        QVERIFY(outer.contains("from a"));
-        QVERIFY(!outer.contains("fourth"));
+        QCOMPARE(outer.lines(), QStringList({QStringLiteral("first line"), QStringLiteral("second line"),
+                                             QStringLiteral("from a thread"), QStringLiteral("third line")}));
+        QCOMPARE(outer.lines(QStringLiteral("quor.selftest")),
+                 QStringList({QStringLiteral("first line"), QStringLiteral("second line"),
+                              QStringLiteral("from a thread")}));
+        QVERIFY(outer.contains(QStringLiteral("from a")));
+        QVERIFY(!outer.contains(QStringLiteral("fourth")));
         QCOMPARE(outer.messages().value(0).type, QtInfoMsg);
         outer.clear();
         QVERIFY(outer.lines().isEmpty());

@@ -100,7 +100,8 @@ void TestHistory::restoredOnlyWithin24Hours()
 {
     QFETCH(qint64, age);
     QFETCH(int, restored);
-    HistoryStore::instance().write(DownloadHistory::encode({makeEntry("a"), makeEntry("b", "Paused")}, savedAt));
+    HistoryStore::instance().write(DownloadHistory::encode(
+        {makeEntry(QStringLiteral("a")), makeEntry(QStringLiteral("b"), QStringLiteral("Paused"))}, savedAt));
     const QString before = stored();
     int updates = 0;
     auto manager = makeManager(savedAt + age, [&updates] { ++updates; });
@@ -108,7 +109,7 @@ void TestHistory::restoredOnlyWithin24Hours()
     QCOMPARE(manager->downloads().size(), restored);
     QCOMPARE(updates, 1);
     if (restored) {
-        DownloadEntry expected = makeEntry("b", "Paused");
+        DownloadEntry expected = makeEntry(QStringLiteral("b"), QStringLiteral("Paused"));
         expected.insert(QStringLiteral("timestamp"), static_cast<double>(savedAt));
         QCOMPARE(manager->downloads().at(1), expected);
     }
@@ -141,7 +142,7 @@ void TestHistory::savedFormKeepsEveryKeyInOrder()
 
 void TestHistory::emptyListSavesAnEmptyArray()
 {
-    HistoryStore::instance().write(DownloadHistory::encode({makeEntry("a")}, savedAt));
+    HistoryStore::instance().write(DownloadHistory::encode({makeEntry(QStringLiteral("a"))}, savedAt));
     auto manager = makeManager(savedAt);
     QCoro::waitFor(manager->saveDownloadHistory());
     QCOMPARE(stored(), QStringLiteral("[]"));
@@ -149,7 +150,8 @@ void TestHistory::emptyListSavesAnEmptyArray()
 
 void TestHistory::loadingAppendsAfterExistingEntries()
 {
-    HistoryStore::instance().write(DownloadHistory::encode({makeEntry("old1"), makeEntry("old2")}, savedAt));
+    HistoryStore::instance().write(
+        DownloadHistory::encode({makeEntry(QStringLiteral("old1")), makeEntry(QStringLiteral("old2"))}, savedAt));
     auto manager = makeManager(savedAt + hour);
     QCoro::waitFor(manager->addDownload(QStringLiteral("https://example.test/new")));
     QCoro::waitFor(manager->loadDownloadHistory());
@@ -162,7 +164,9 @@ void TestHistory::loadingAppendsAfterExistingEntries()
 void TestHistory::deleteRemovesTheStoredRecordAtOnce()
 {
     HistoryStore::instance().write(
-        DownloadHistory::encode({makeEntry("a"), makeEntry("b", "Failed"), makeEntry("c")}, savedAt));
+        DownloadHistory::encode({makeEntry(QStringLiteral("a")), makeEntry(QStringLiteral("b"), QStringLiteral("Failed")),
+                                 makeEntry(QStringLiteral("c"))},
+                                savedAt));
     int updates = 0;
     auto manager = makeManager(savedAt + 2 * hour, [&updates] { ++updates; });
     QCoro::waitFor(manager->loadDownloadHistory());
@@ -200,12 +204,12 @@ void TestHistory::damagedStoreIsSurvivedAndLeftInPlace_data()
     QTest::newRow("not objects") << "[1,2,3]" << QStringList{};
     QTest::newRow("second without timestamp")
         << QStringLiteral(R"([{"id":"a","timestamp":%1},{"id":"b"},{"id":"c","timestamp":%1}])").arg(ts)
-        << QStringList{"a"};
+        << QStringList{QStringLiteral("a")};
     QTest::newRow("timestamp as text") << QStringLiteral(R"([{"id":"a","timestamp":"%1"}])").arg(ts) << QStringList{};
     QTest::newRow("fractional timestamp") << R"([{"id":"a","timestamp":1.5}])" << QStringList{};
     QTest::newRow("odd values kept")
         << QStringLiteral(R"([{"id":7,"file":null,"status":true,"progress":"x","timestamp":%1}])").arg(ts)
-        << QStringList{"7"};
+        << QStringList{QStringLiteral("7")};
 }
 
 void TestHistory::damagedStoreIsSurvivedAndLeftInPlace()

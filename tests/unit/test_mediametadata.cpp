@@ -36,14 +36,19 @@ namespace {
 // an attached picture stream in MP4, an attachment named "cover" in Matroska.
 bool attachCover(const QString &video, const QString &picture, const QString &out)
 {
-    QStringList arguments{"-loglevel", "error", "-y", "-i", video};
-    if (out.endsWith(".mkv")) {
-        const QString mime = picture.endsWith(".png") ? "image/png" : "image/jpeg";
-        arguments << "-attach" << picture << "-metadata:s:t" << "mimetype=" + mime << "-metadata:s:t"
-                  << "filename=cover" + picture.mid(picture.lastIndexOf('.')) << "-c" << "copy";
+    QStringList arguments{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                          QStringLiteral("-i"), video};
+    if (out.endsWith(QLatin1String(".mkv"))) {
+        const QString mime = picture.endsWith(QLatin1String(".png")) ? QStringLiteral("image/png")
+                                                                      : QStringLiteral("image/jpeg");
+        arguments << QStringLiteral("-attach") << picture << QStringLiteral("-metadata:s:t")
+                  << QStringLiteral("mimetype=") + mime << QStringLiteral("-metadata:s:t")
+                  << QStringLiteral("filename=cover") + picture.mid(picture.lastIndexOf(QLatin1Char('.')))
+                  << QStringLiteral("-c") << QStringLiteral("copy");
     } else {
-        arguments << "-i" << picture << "-map" << "0" << "-map" << "1" << "-c" << "copy" << "-disposition:v:1"
-                  << "attached_pic";
+        arguments << QStringLiteral("-i") << picture << QStringLiteral("-map") << QStringLiteral("0")
+                  << QStringLiteral("-map") << QStringLiteral("1") << QStringLiteral("-c") << QStringLiteral("copy")
+                  << QStringLiteral("-disposition:v:1") << QStringLiteral("attached_pic");
     }
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), arguments << out);
@@ -65,17 +70,20 @@ void writeText(const QString &path, const QByteArray &text)
 
 void TestMediaMetadata::initTestCase()
 {
-    QVERIFY(makeImage(media("cover.jpg"), 160, 90));
-    QVERIFY(makeImage(media("cover.png"), 64, 64));
-    QVERIFY(makeVideo(media("plain.mp4"), 2, {.title = QStringLiteral("Café – live")}));
-    QVERIFY(attachCover(media("plain.mp4"), media("cover.jpg"), media("With_Cover.mp4")));
-    QVERIFY(makeVideo(media("untagged.mkv"), 1.5));
-    QVERIFY(attachCover(media("untagged.mkv"), media("cover.png"), media("png_cover.mkv")));
-    QVERIFY(makeVideo(media("Silent_Clip.webm"), 1, {.withAudio = false}));
-    QVERIFY(makeVideo(media("Blank_Title.mkv"), 1, {.title = QStringLiteral(" ")}));
-    QVERIFY(makeAudio(media("song.mp3"), 3, {.title = QStringLiteral("A Song"), .coverImagePath = media("cover.jpg")}));
-    writeText(media("notes.mp4"), "These are notes about a video, not a video.\n");
-    writeText(media("empty.mkv"), "");
+    QVERIFY(makeImage(media(QStringLiteral("cover.jpg")), 160, 90));
+    QVERIFY(makeImage(media(QStringLiteral("cover.png")), 64, 64));
+    QVERIFY(makeVideo(media(QStringLiteral("plain.mp4")), 2, {.title = QStringLiteral("Café – live")}));
+    QVERIFY(attachCover(media(QStringLiteral("plain.mp4")), media(QStringLiteral("cover.jpg")),
+                        media(QStringLiteral("With_Cover.mp4"))));
+    QVERIFY(makeVideo(media(QStringLiteral("untagged.mkv")), 1.5));
+    QVERIFY(attachCover(media(QStringLiteral("untagged.mkv")), media(QStringLiteral("cover.png")),
+                        media(QStringLiteral("png_cover.mkv"))));
+    QVERIFY(makeVideo(media(QStringLiteral("Silent_Clip.webm")), 1, {.withAudio = false}));
+    QVERIFY(makeVideo(media(QStringLiteral("Blank_Title.mkv")), 1, {.title = QStringLiteral(" ")}));
+    QVERIFY(makeAudio(media(QStringLiteral("song.mp3")), 3,
+                      {.title = QStringLiteral("A Song"), .coverImagePath = media(QStringLiteral("cover.jpg"))}));
+    writeText(media(QStringLiteral("notes.mp4")), "These are notes about a video, not a video.\n");
+    writeText(media(QStringLiteral("empty.mkv")), "");
 }
 
 void TestMediaMetadata::readsTags_data()
@@ -83,13 +91,16 @@ void TestMediaMetadata::readsTags_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QVariant>("title");     // invalid: no title tag
     QTest::addColumn<QByteArray>("picture"); // the leading bytes of the cover; empty: none
-    QTest::newRow("mp4 with title and jpeg cover") << "With_Cover.mp4" << QVariant("Café – live") << QByteArray("\xFF\xD8");
-    QTest::newRow("mp4 with title, no cover") << "plain.mp4" << QVariant("Café – live") << QByteArray();
+    QTest::newRow("mp4 with title and jpeg cover")
+        << "With_Cover.mp4" << QVariant(QStringLiteral("Café – live")) << QByteArray("\xFF\xD8");
+    QTest::newRow("mp4 with title, no cover")
+        << "plain.mp4" << QVariant(QStringLiteral("Café – live")) << QByteArray();
     QTest::newRow("mkv without tags") << "untagged.mkv" << QVariant() << QByteArray();
     QTest::newRow("mkv with png cover") << "png_cover.mkv" << QVariant() << QByteArray("\x89PNG");
     QTest::newRow("webm, video only") << "Silent_Clip.webm" << QVariant() << QByteArray();
-    QTest::newRow("mkv with a blank title") << "Blank_Title.mkv" << QVariant(" ") << QByteArray();
-    QTest::newRow("mp3 with title and cover") << "song.mp3" << QVariant("A Song") << QByteArray("\xFF\xD8");
+    QTest::newRow("mkv with a blank title") << "Blank_Title.mkv" << QVariant(QStringLiteral(" ")) << QByteArray();
+    QTest::newRow("mp3 with title and cover")
+        << "song.mp3" << QVariant(QStringLiteral("A Song")) << QByteArray("\xFF\xD8");
 }
 
 void TestMediaMetadata::readsTags()

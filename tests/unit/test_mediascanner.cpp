@@ -56,12 +56,18 @@ void TestMediaScanner::listings_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("all files") << "all"
-                               << QStringList{".hidden", "Clip.MP4", "My_Song.mp3", "a.b.mp4", "clip.mp4.part",
-                                              "link.mp3", "noext", "song.FLAC"};
-    QTest::newRow("audio") << "audio" << QStringList{"My_Song.mp3", "link.mp3", "song.FLAC"};
-    QTest::newRow("video") << "video" << QStringList{"Clip.MP4", "a.b.mp4"};
-    QTest::newRow("playlist folder's videos") << "playlist" << QStringList{"Video.webm"};
-    QTest::newRow("folders") << "folders" << QStringList{".hidden folder", "Playlist A", "linked folder"};
+                               << QStringList{QStringLiteral(".hidden"), QStringLiteral("Clip.MP4"),
+                                              QStringLiteral("My_Song.mp3"), QStringLiteral("a.b.mp4"),
+                                              QStringLiteral("clip.mp4.part"), QStringLiteral("link.mp3"),
+                                              QStringLiteral("noext"), QStringLiteral("song.FLAC")};
+    QTest::newRow("audio") << "audio"
+                           << QStringList{QStringLiteral("My_Song.mp3"), QStringLiteral("link.mp3"),
+                                          QStringLiteral("song.FLAC")};
+    QTest::newRow("video") << "video" << QStringList{QStringLiteral("Clip.MP4"), QStringLiteral("a.b.mp4")};
+    QTest::newRow("playlist folder's videos") << "playlist" << QStringList{QStringLiteral("Video.webm")};
+    QTest::newRow("folders") << "folders"
+                             << QStringList{QStringLiteral(".hidden folder"), QStringLiteral("Playlist A"),
+                                            QStringLiteral("linked folder")};
 }
 
 void TestMediaScanner::listings()
@@ -70,15 +76,18 @@ void TestMediaScanner::listings()
     QFETCH(QStringList, expected);
 
     QTemporaryDir root;
-    const QString folder = root.filePath("QUOR");
+    const QString folder = root.filePath(QStringLiteral("QUOR"));
     for (const char *name : {"Clip.MP4", "clip.mp4.part", "My_Song.mp3", "a.b.mp4", ".hidden", "noext", "song.FLAC",
                              "Playlist A/Song.mp3", "Playlist A/Video.webm", "Playlist A/Inner/Deep.mp4",
                              ".hidden folder/x.mp4"})
-        touch(QDir(folder).filePath(name));
-    touch(root.filePath("elsewhere/target.mp3"));
-    QVERIFY(QFile::link(root.filePath("elsewhere/target.mp3"), QDir(folder).filePath("link.mp3")));
-    QVERIFY(QFile::link(root.filePath("elsewhere"), QDir(folder).filePath("linked folder")));
-    QVERIFY(QFile::link(root.filePath("gone.mp4"), QDir(folder).filePath("dangling.mp4")));
+        touch(QDir(folder).filePath(QString::fromUtf8(name)));
+    touch(root.filePath(QStringLiteral("elsewhere/target.mp3")));
+    QVERIFY(QFile::link(root.filePath(QStringLiteral("elsewhere/target.mp3")),
+                        QDir(folder).filePath(QStringLiteral("link.mp3"))));
+    QVERIFY(QFile::link(root.filePath(QStringLiteral("elsewhere")),
+                        QDir(folder).filePath(QStringLiteral("linked folder"))));
+    QVERIFY(QFile::link(root.filePath(QStringLiteral("gone.mp4")),
+                        QDir(folder).filePath(QStringLiteral("dangling.mp4"))));
 
     QStringList listed;
     if (kind == u"all")
@@ -88,7 +97,8 @@ void TestMediaScanner::listings()
     else if (kind == u"video")
         listed = MediaScanner::listFiles(folder, MediaScanner::videoExtensions());
     else if (kind == u"playlist")
-        listed = MediaScanner::listFiles(QDir(folder).filePath("Playlist A"), MediaScanner::videoExtensions());
+        listed = MediaScanner::listFiles(QDir(folder).filePath(QStringLiteral("Playlist A")),
+                                         MediaScanner::videoExtensions());
     else
         listed = MediaScanner::listFolders(folder);
 
@@ -120,7 +130,7 @@ void TestMediaScanner::missingOrUnreadableFolderListsNothing()
 {
     QFETCH(QString, folder);
     QTemporaryDir root;
-    touch(root.filePath("plain.mp4"));
+    touch(root.filePath(QStringLiteral("plain.mp4")));
     const QString path = folder.isEmpty() ? QString() : root.filePath(folder);
     QCOMPARE(MediaScanner::listFiles(path), QStringList());
     QCOMPARE(MediaScanner::listFolders(path), QStringList());
@@ -131,7 +141,7 @@ void TestMediaScanner::downloadFolderFollowsThePreference()
     QTemporaryDir root;
     Preferences::instance().setText(QStringLiteral("downloadPath"), root.path());
     QCOMPARE(MediaScanner::_loadDownloadPrefs(), root.path());
-    QCOMPARE(MediaScanner::downloadFolder(), root.filePath("QUOR"));
+    QCOMPARE(MediaScanner::downloadFolder(), root.filePath(QStringLiteral("QUOR")));
     // The engine writes into the same folder.
     QCOMPARE(MediaScanner::downloadFolder(), DownloadPrefs::fromPreferences(Preferences::instance()).downloadFolder());
     Preferences::instance().remove(QStringLiteral("downloadPath"));
@@ -143,13 +153,14 @@ void TestMediaScanner::downloadFolderWithoutPreferenceIsRelativeToTheWorkingFold
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(root.path()));
     Preferences::instance().remove(QStringLiteral("downloadPath"));
-    touch(root.filePath("Downloads/QUOR/Clip.MP4"));
+    touch(root.filePath(QStringLiteral("Downloads/QUOR/Clip.MP4")));
 
     QCOMPARE(MediaScanner::_loadDownloadPrefs(), QStringLiteral("Downloads"));
     QCOMPARE(MediaScanner::downloadFolder(), QStringLiteral("Downloads/QUOR"));
     const QStringList listed = MediaScanner::listFiles(MediaScanner::downloadFolder());
     QVERIFY(QDir::setCurrent(before));
-    QCOMPARE(listed, QStringList{QFileInfo(root.filePath("Downloads/QUOR/Clip.MP4")).absoluteFilePath()});
+    QCOMPARE(listed,
+             QStringList{QFileInfo(root.filePath(QStringLiteral("Downloads/QUOR/Clip.MP4"))).absoluteFilePath()});
 }
 
 void TestMediaScanner::titles_data()

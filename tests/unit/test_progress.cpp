@@ -77,15 +77,17 @@ void TestProgress::lines_data()
     QTest::addColumn<QList<QByteArray>>("reads");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("percentage split across two reads")
-        << QList<QByteArray>{"[download]  4", "5.3% of 1MiB\n"} << QStringList{"[download]  45.3% of 1MiB"};
+        << QList<QByteArray>{"[download]  4", "5.3% of 1MiB\n"}
+        << QStringList{QStringLiteral("[download]  45.3% of 1MiB")};
     QTest::newRow("several lines in one read")
         << QList<QByteArray>{"[download]  10.0%\n[download]  20.0%\n[download]  30"}
-        << QStringList{"[download]  10.0%", "[download]  20.0%", "[download]  30"};
+        << QStringList{QStringLiteral("[download]  10.0%"), QStringLiteral("[download]  20.0%"),
+                       QStringLiteral("[download]  30")};
     QTest::newRow("carriage returns end lines")
-        << QList<QByteArray>{"a 1%\r", "b 2%\r\n"} << QStringList{"a 1%", "b 2%"};
+        << QList<QByteArray>{"a 1%\r", "b 2%\r\n"} << QStringList{QStringLiteral("a 1%"), QStringLiteral("b 2%")};
     QTest::newRow("character split across reads")
         << QList<QByteArray>{"Caf\xc3", "\xa9\n"} << QStringList{QStringLiteral("Caf\u00e9")};
-    QTest::newRow("blank lines are dropped") << QList<QByteArray>{"\n\n\nx\n"} << QStringList{"x"};
+    QTest::newRow("blank lines are dropped") << QList<QByteArray>{"\n\n\nx\n"} << QStringList{QStringLiteral("x")};
 }
 
 void TestProgress::lines()

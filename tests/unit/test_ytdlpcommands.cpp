@@ -121,18 +121,24 @@ void TestYtDlpCommands::preferencesRecord_data()
     QTest::addColumn<QStringList>("stored"); // key=value pairs
     QTest::addColumn<QStringList>("expected"); // type, quality, format, path
 
-    QTest::newRow("nothing stored") << QStringList{}
-                                    << QStringList{"Audio", "320kbps", "mp3", "Downloads"};
-    QTest::newRow("video without its keys") << QStringList{"downloadType=Video"}
-                                            << QStringList{"Video", "720", "mp4", "Downloads"};
+    QTest::newRow("nothing stored")
+        << QStringList{}
+        << QStringList{QStringLiteral("Audio"), QStringLiteral("320kbps"), QStringLiteral("mp3"),
+                       QStringLiteral("Downloads")};
+    QTest::newRow("video without its keys")
+        << QStringList{QStringLiteral("downloadType=Video")}
+        << QStringList{QStringLiteral("Video"), QStringLiteral("720"), QStringLiteral("mp4"), QStringLiteral("Downloads")};
     QTest::newRow("audio keys only count for audio")
-        << QStringList{"downloadType=Audio", "audioQuality=128k", "audioFormat=m4a", "videoQuality=1080",
-                       "videoFormat=mkv", "downloadPath=/media/x"}
-        << QStringList{"Audio", "128k", "m4a", "/media/x"};
+        << QStringList{QStringLiteral("downloadType=Audio"), QStringLiteral("audioQuality=128k"),
+                       QStringLiteral("audioFormat=m4a"), QStringLiteral("videoQuality=1080"),
+                       QStringLiteral("videoFormat=mkv"), QStringLiteral("downloadPath=/media/x")}
+        << QStringList{QStringLiteral("Audio"), QStringLiteral("128k"), QStringLiteral("m4a"), QStringLiteral("/media/x")};
     QTest::newRow("video keys only count for video")
-        << QStringList{"downloadType=Video", "audioQuality=128k", "audioFormat=m4a", "videoQuality=1080",
-                       "videoFormat=mkv"}
-        << QStringList{"Video", "1080", "mkv", "Downloads"};
+        << QStringList{QStringLiteral("downloadType=Video"), QStringLiteral("audioQuality=128k"),
+                       QStringLiteral("audioFormat=m4a"), QStringLiteral("videoQuality=1080"),
+                       QStringLiteral("videoFormat=mkv")}
+        << QStringList{QStringLiteral("Video"), QStringLiteral("1080"), QStringLiteral("mkv"),
+                       QStringLiteral("Downloads")};
 }
 
 void TestYtDlpCommands::preferencesRecord()
