@@ -18,6 +18,8 @@ quor_install_packages() {
 # What building and running the application needs.
 QUOR_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev libarchive-dev libavformat-dev
-    libbenchmark-dev fonts-liberation2 fontconfig)
+    fonts-liberation2 fontconfig)
+# What the benchmarks need besides (scripts/test builds them too, scripts/run does not).
+QUOR_BENCH_PACKAGES=(libbenchmark-dev)
 # What the tests need besides: the real tools, and a screen for screenshots.
 QUOR_TEST_PACKAGES=(yt-dlp ffmpeg xvfb xauth imagemagick)
