@@ -1,8 +1,8 @@
 // The media library's speed: listing a download folder of 10,000 files, and reading the tags of
 // 200 playlist videos (title, duration and an embedded 1280x720 cover each, as yt-dlp leaves them).
 
-#include "library/MediaScanner.h"
 #include "base/Preferences.h"
+#include "library/MediaScanner.h"
 #include "screens/AllFilesScreen.h"
 #include "screens/PlaylistFoldersScreen.h"
 #include "screens/VideoFilesScreen.h"
@@ -55,9 +55,9 @@ bool fillDownloadFolder()
         return false;
     const char *extensions[] = {".mp4", ".mp4", ".webm", ".mkv", ".mp3", ".mp3", ".m4a", ".mp4.part", ".jpg", ".txt"};
     for (int i = 0; i < folderFiles; ++i) {
-        QFile file(QDir(downloadFolder()).filePath(
-            QStringLiteral("Some_fairly_long_video_title_part_%1").arg(i, 5, 10, QLatin1Char('0'))
-            + QLatin1String(extensions[i % 10])));
+        QFile file(QDir(downloadFolder())
+                       .filePath(QStringLiteral("Some_fairly_long_video_title_part_%1").arg(i, 5, 10, QLatin1Char('0'))
+                                 + QLatin1String(extensions[i % 10])));
         if (!file.open(QIODevice::WriteOnly))
             return false;
         file.write("x");
@@ -76,7 +76,8 @@ bool fillPlaylistFolder()
     if (!QDir().mkpath(playlistFolder())
         || !ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                     QStringLiteral("testsrc=size=1280x720:rate=1"), QStringLiteral("-frames:v"), QStringLiteral("1"),
-                    QStringLiteral("-q:v"), QStringLiteral("3"), QStringLiteral("-update"), QStringLiteral("1"), cover}))
+                    QStringLiteral("-q:v"), QStringLiteral("3"), QStringLiteral("-update"), QStringLiteral("1"),
+                    cover}))
         return false;
     const QStringList kinds{QStringLiteral("mp4"), QStringLiteral("mkv"), QStringLiteral("webm")};
     QStringList samples;
@@ -84,31 +85,47 @@ bool fillPlaylistFolder()
         const QString plain = work.filePath(QStringLiteral("plain.") + kind);
         const QString tagged = work.filePath(QStringLiteral("tagged.") + kind);
         const QStringList codecs = kind == u"webm"
-            ? QStringList{QStringLiteral("-c:v"), QStringLiteral("libvpx-vp9"), QStringLiteral("-deadline"),
-                          QStringLiteral("realtime"), QStringLiteral("-cpu-used"), QStringLiteral("8"),
-                          QStringLiteral("-c:a"), QStringLiteral("libopus")}
-            : QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                          QStringLiteral("ultrafast"), QStringLiteral("-c:a"), QStringLiteral("aac")};
-        if (!ffmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                QStringLiteral("testsrc=size=320x240:rate=25:duration=20"), QStringLiteral("-f"),
-                                QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=20")}
-                    + codecs
-                    + QStringList{QStringLiteral("-metadata"), QStringLiteral("title=A video title of ") + kind, plain}))
+            ? QStringList{QStringLiteral("-c:v"),     QStringLiteral("libvpx-vp9"), QStringLiteral("-deadline"),
+                          QStringLiteral("realtime"), QStringLiteral("-cpu-used"),  QStringLiteral("8"),
+                          QStringLiteral("-c:a"),     QStringLiteral("libopus")}
+            : QStringList{QStringLiteral("-c:v"),      QStringLiteral("libx264"), QStringLiteral("-preset"),
+                          QStringLiteral("ultrafast"), QStringLiteral("-c:a"),    QStringLiteral("aac")};
+        if (!ffmpeg(
+                QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                            QStringLiteral("testsrc=size=320x240:rate=25:duration=20"), QStringLiteral("-f"),
+                            QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=20")}
+                + codecs
+                + QStringList{QStringLiteral("-metadata"), QStringLiteral("title=A video title of ") + kind, plain}))
             return false;
         // The cover the way yt-dlp embeds it: an attached picture in MP4, an attachment in Matroska.
         if (kind == u"webm") {
             samples << plain;
             continue;
         }
-        const QStringList embed = kind == u"mp4"
-            ? QStringList{QStringLiteral("-i"), plain, QStringLiteral("-i"), cover, QStringLiteral("-map"),
-                          QStringLiteral("0"), QStringLiteral("-map"), QStringLiteral("1"), QStringLiteral("-c"),
-                          QStringLiteral("copy"), QStringLiteral("-disposition:v:1"), QStringLiteral("attached_pic"),
-                          tagged}
-            : QStringList{QStringLiteral("-i"), plain, QStringLiteral("-attach"), cover,
-                          QStringLiteral("-metadata:s:t"), QStringLiteral("mimetype=image/jpeg"),
-                          QStringLiteral("-metadata:s:t"), QStringLiteral("filename=cover.jpg"), QStringLiteral("-c"),
-                          QStringLiteral("copy"), tagged};
+        const QStringList embed = kind == u"mp4" ? QStringList{QStringLiteral("-i"),
+                                                               plain,
+                                                               QStringLiteral("-i"),
+                                                               cover,
+                                                               QStringLiteral("-map"),
+                                                               QStringLiteral("0"),
+                                                               QStringLiteral("-map"),
+                                                               QStringLiteral("1"),
+                                                               QStringLiteral("-c"),
+                                                               QStringLiteral("copy"),
+                                                               QStringLiteral("-disposition:v:1"),
+                                                               QStringLiteral("attached_pic"),
+                                                               tagged}
+                                                 : QStringList{QStringLiteral("-i"),
+                                                               plain,
+                                                               QStringLiteral("-attach"),
+                                                               cover,
+                                                               QStringLiteral("-metadata:s:t"),
+                                                               QStringLiteral("mimetype=image/jpeg"),
+                                                               QStringLiteral("-metadata:s:t"),
+                                                               QStringLiteral("filename=cover.jpg"),
+                                                               QStringLiteral("-c"),
+                                                               QStringLiteral("copy"),
+                                                               tagged};
         if (!ffmpeg(embed))
             return false;
         samples << tagged;

@@ -47,16 +47,22 @@ void progressReport(benchmark::State &state, int entryIndex)
     double percent = 0;
     for (auto _ : state) {
         percent = percent >= 99 ? 0 : percent + 0.1;
-        manager->_handleProgress(id, QStringLiteral("[download]  %1% of 512.00MiB at 2.00MiB/s ETA 04:10")
-                                         .arg(percent, 0, 'f', 1));
+        manager->_handleProgress(
+            id, QStringLiteral("[download]  %1% of 512.00MiB at 2.00MiB/s ETA 04:10").arg(percent, 0, 'f', 1));
     }
     if (repainted != static_cast<int>(state.iterations()))
         state.SkipWithError("not every report reached the model");
 }
 
 // The running download is usually the newest entry; the oldest is the worst case for the lookup.
-void BM_ProgressNewestOf5000(benchmark::State &state) { progressReport(state, entryCount - 1); }
-void BM_ProgressOldestOf5000(benchmark::State &state) { progressReport(state, 0); }
+void BM_ProgressNewestOf5000(benchmark::State &state)
+{
+    progressReport(state, entryCount - 1);
+}
+void BM_ProgressOldestOf5000(benchmark::State &state)
+{
+    progressReport(state, 0);
+}
 
 } // namespace
 

@@ -2,11 +2,11 @@
 // the longest stall of the event loop while the list scrolls, and the processor time the
 // window uses while it only shows progress. Run on the offscreen platform (real raster painting).
 
+#include "app/QuorApp.h"
 #include "download/DownloadHistory.h"
 #include "download/DownloadListModel.h"
 #include "download/DownloadManager.h"
 #include "download/HistoryStore.h"
-#include "app/QuorApp.h"
 #include "screens/RecentDownloadScreen.h"
 
 #include <QApplication>
@@ -84,9 +84,8 @@ Phase run(DownloadManager &manager, QTableView *table, int milliseconds, bool sc
     heartbeat.setInterval(1);
     heartbeat.setTimerType(Qt::PreciseTimer);
     QElapsedTimer sinceTick;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        phase.longestStallMs = qMax(phase.longestStallMs, sinceTick.restart());
-    });
+    QObject::connect(&heartbeat, &QTimer::timeout,
+                     [&] { phase.longestStallMs = qMax(phase.longestStallMs, sinceTick.restart()); });
 
     const double processorBefore = processorSeconds();
     QElapsedTimer wall;

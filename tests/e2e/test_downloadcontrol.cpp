@@ -1,15 +1,15 @@
 // Pause, stop, resume and delete of real yt-dlp downloads from a slow video site on loopback.
 
-#include "download/DownloadManager.h"
-#include "FixtureServer.h"
 #include "DownloadSandbox.h"
-#include "download/HistoryStore.h"
+#include "FixtureServer.h"
 #include "Media.h"
-#include "base/Preferences.h"
 #include "Processes.h"
 #include "StatusLog.h"
 #include "TestEnvironment.h"
 #include "VideoSite.h"
+#include "base/Preferences.h"
+#include "download/DownloadManager.h"
+#include "download/HistoryStore.h"
 
 #include <QtTest>
 #include <qcoro/qcorotask.h>
@@ -242,7 +242,8 @@ void TestDownloadControl::deleteOfTheRunningDownload()
 
     QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).status(), QStringLiteral("Completed"), 60000);
     QVERIFY(!HistoryStore::instance().read().value_or(QString()).contains(slowId));
-    QCOMPARE(savedFiles().filter(QStringLiteral(".mp3")), (QStringList{QStringLiteral("First.mp3"), QStringLiteral("Last.mp3")}));
+    QCOMPARE(savedFiles().filter(QStringLiteral(".mp3")),
+             (QStringList{QStringLiteral("First.mp3"), QStringLiteral("Last.mp3")}));
 }
 
 void TestDownloadControl::deleteOfAWaitingDownload()

@@ -1,20 +1,19 @@
 // The download engine against real yt-dlp and ffmpeg, fetching from a video site on loopback.
 
-#include "download/DownloadManager.h"
+#include "DownloadSandbox.h"
 #include "FixtureServer.h"
 #include "Media.h"
-#include "DownloadSandbox.h"
-#include "base/Preferences.h"
 #include "StatusLog.h"
 #include "TestEnvironment.h"
 #include "VideoSite.h"
+#include "base/Preferences.h"
+#include "download/DownloadManager.h"
 
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
 using namespace testsupport;
 using namespace std::chrono_literals;
-
 
 class TestDownloadEngine : public QObject
 {
@@ -82,11 +81,15 @@ void TestDownloadEngine::downloadsIntoTheDownloadFolder_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("quality");
     QTest::addColumn<QStringList>("streams");
-    QTest::newRow("audio mp3") << "Audio" << "mp3" << "320k" << QStringList{QStringLiteral("audio")};
-    QTest::newRow("video mp4") << "Video" << "mp4" << "720"
-                               << QStringList{QStringLiteral("video"), QStringLiteral("audio")};
-    QTest::newRow("video mkv") << "Video" << "mkv" << "1080"
-                               << QStringList{QStringLiteral("video"), QStringLiteral("audio")};
+    QTest::newRow("audio mp3") << "Audio"
+                               << "mp3"
+                               << "320k" << QStringList{QStringLiteral("audio")};
+    QTest::newRow("video mp4") << "Video"
+                               << "mp4"
+                               << "720" << QStringList{QStringLiteral("video"), QStringLiteral("audio")};
+    QTest::newRow("video mkv") << "Video"
+                               << "mkv"
+                               << "1080" << QStringList{QStringLiteral("video"), QStringLiteral("audio")};
 }
 
 void TestDownloadEngine::downloadsIntoTheDownloadFolder()
@@ -99,15 +102,14 @@ void TestDownloadEngine::downloadsIntoTheDownloadFolder()
     preferences.setText(QStringLiteral("downloadType"), type);
     preferences.setText(type == QLatin1String("Audio") ? QStringLiteral("audioFormat") : QStringLiteral("videoFormat"),
                         format);
-    preferences.setText(type == QLatin1String("Audio") ? QStringLiteral("audioQuality") : QStringLiteral("videoQuality"),
-                        quality);
+    preferences.setText(
+        type == QLatin1String("Audio") ? QStringLiteral("audioQuality") : QStringLiteral("videoQuality"), quality);
 
     // Video comes as separate video and audio streams, which yt-dlp merges into the chosen format.
-    const VideoSite::Video video =
-        type == QLatin1String("Audio")
-            ? m_site->addVideo(QStringLiteral("clip"), QStringLiteral("Test Clip"))
-            : m_site->addVideo(QStringLiteral("clip-") + format, QStringLiteral("Test Clip"), 65, 2, 0,
-                               VideoSite::Delivery::SeparateStreams);
+    const VideoSite::Video video = type == QLatin1String("Audio")
+        ? m_site->addVideo(QStringLiteral("clip"), QStringLiteral("Test Clip"))
+        : m_site->addVideo(QStringLiteral("clip-") + format, QStringLiteral("Test Clip"), 65, 2, 0,
+                           VideoSite::Delivery::SeparateStreams);
     QVERIFY(!video.pageUrl.isEmpty());
     int updates = 0;
     DownloadManager::Options options;
@@ -207,8 +209,10 @@ void TestDownloadEngine::missingToolLeavesTheStatus_data()
 {
     QTest::addColumn<QString>("missing");
     QTest::addColumn<QString>("line");
-    QTest::newRow("yt-dlp") << "yt-dlp" << "yt-dlp not found at ";
-    QTest::newRow("ffmpeg") << "ffmpeg" << "ffmpeg not found at ";
+    QTest::newRow("yt-dlp") << "yt-dlp"
+                            << "yt-dlp not found at ";
+    QTest::newRow("ffmpeg") << "ffmpeg"
+                            << "ffmpeg not found at ";
 }
 
 void TestDownloadEngine::missingToolLeavesTheStatus()
@@ -277,15 +281,19 @@ void TestDownloadEngine::unusableMetadataGivesFallbacks_data()
     QTest::addColumn<QString>("thumbnail");
     QTest::addColumn<QString>("line");
     const QString placeholder = QStringLiteral("assets/images/thumb_placeholder.png");
-    QTest::newRow("not JSON") << QByteArray("this is not json") << "Unknown" << "--:--" << placeholder
-                              << "Error fetching metadata: ";
-    QTest::newRow("not an object") << QByteArray("[1, 2]") << "Unknown" << "--:--" << placeholder
-                                   << "Error fetching metadata: ";
+    QTest::newRow("not JSON") << QByteArray("this is not json") << "Unknown"
+                              << "--:--" << placeholder << "Error fetching metadata: ";
+    QTest::newRow("not an object") << QByteArray("[1, 2]") << "Unknown"
+                                   << "--:--" << placeholder << "Error fetching metadata: ";
     QTest::newRow("duration as text, no thumbnail")
-        << QByteArray(R"({"title": "Named", "duration": "65", "thumbnail": null})") << "Named" << "--:--" << ""
+        << QByteArray(R"({"title": "Named", "duration": "65", "thumbnail": null})") << "Named"
+        << "--:--"
+        << ""
         << "Metadata: ";
-    QTest::newRow("no title") << QByteArray(R"({"duration": 3725.6, "thumbnail": "http://t/x.jpg"})")
-                              << "Unknown Title" << "01:02:05" << "http://t/x.jpg" << "Metadata: ";
+    QTest::newRow("no title") << QByteArray(R"({"duration": 3725.6, "thumbnail": "http://t/x.jpg"})") << "Unknown Title"
+                              << "01:02:05"
+                              << "http://t/x.jpg"
+                              << "Metadata: ";
 }
 
 void TestDownloadEngine::unusableMetadataGivesFallbacks()

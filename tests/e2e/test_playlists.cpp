@@ -1,12 +1,12 @@
 // Playlists: listed by the playlist service (or by yt-dlp without a service key), queued one row
 // per video, downloaded into one folder named after the playlist.
 
-#include "download/DownloadManager.h"
 #include "DownloadSandbox.h"
 #include "FixtureServer.h"
-#include "base/Preferences.h"
 #include "TestEnvironment.h"
 #include "VideoSite.h"
+#include "base/Preferences.h"
+#include "download/DownloadManager.h"
 
 #include <QtTest>
 #include <qcoro/qcorotask.h>
@@ -24,7 +24,8 @@ QStringList rows(const DownloadManager &manager)
 {
     QStringList shown;
     for (const DownloadEntry &entry : manager.downloads()) {
-        shown << QStringList{entry.text(u"file"), entry.text(u"duration"), entry.text(u"quality"), entry.status(),
+        shown << QStringList{entry.text(u"file"),      entry.text(u"duration"),
+                             entry.text(u"quality"),   entry.status(),
                              entry.text(u"thumbnail"), entry.text(u"playlistTitle", QStringLiteral("<null>"))}
                      .join(QLatin1String(" | "));
     }
@@ -119,10 +120,11 @@ void TestPlaylists::serviceListsVideosThatDownloadOneByOne()
 
     QCoro::waitFor(manager->addDownload(playlistAddress));
     const QString thumb = m_site->thumbnailUrl();
-    QCOMPARE(rows(*manager),
-             (QStringList{QStringLiteral("First Song | 01:05 | N/A | Queued | ") + thumb + QStringLiteral(" | My Mix"),
-                          QStringLiteral("Second Song | 02:05 | N/A | Queued | ") + thumb + QStringLiteral(" | My Mix"),
-                          QStringLiteral("Third Song | 59:59 | N/A | Queued | ") + thumb + QStringLiteral(" | My Mix")}));
+    QCOMPARE(
+        rows(*manager),
+        (QStringList{QStringLiteral("First Song | 01:05 | N/A | Queued | ") + thumb + QStringLiteral(" | My Mix"),
+                     QStringLiteral("Second Song | 02:05 | N/A | Queued | ") + thumb + QStringLiteral(" | My Mix"),
+                     QStringLiteral("Third Song | 59:59 | N/A | Queued | ") + thumb + QStringLiteral(" | My Mix")}));
     QStringList videoIds;
     for (const DownloadEntry &entry : manager->downloads()) {
         videoIds << entry.text(u"videoId");
@@ -131,8 +133,8 @@ void TestPlaylists::serviceListsVideosThatDownloadOneByOne()
     QCOMPARE(videoIds, m_slugs);
 
     const QList<FixtureRequest> requests = m_server.requests();
-    const auto call = std::find_if(requests.begin(), requests.end(),
-                                   [](const FixtureRequest &r) { return r.path == "/playlist"; });
+    const auto call =
+        std::find_if(requests.begin(), requests.end(), [](const FixtureRequest &r) { return r.path == "/playlist"; });
     QVERIFY(call != requests.end());
     QCOMPARE(call->method, QByteArray("GET"));
     QCOMPARE(call->query, QByteArray("id=PLmix42"));
@@ -148,10 +150,9 @@ void TestPlaylists::serviceListsVideosThatDownloadOneByOne()
     for (int i = 1; i < 3; ++i) {
         const QString previousDone = manager->downloads().at(i - 1).id() + QStringLiteral(" Completed");
         const QString id = manager->downloads().at(i).id();
-        const auto firstProgress = std::find_if(events.begin(), events.end(),
-                                                [&id](const QString &event) {
-                                                    return event.startsWith(id + QLatin1Char(' '));
-                                                });
+        const auto firstProgress = std::find_if(events.begin(), events.end(), [&id](const QString &event) {
+            return event.startsWith(id + QLatin1Char(' '));
+        });
         QVERIFY(events.indexOf(previousDone) < firstProgress - events.begin());
     }
     for (const QString &line : console.lines())
@@ -208,7 +209,8 @@ void TestPlaylists::playlistTitleBecomesOneFolder()
 {
     QFETCH(QJsonValue, title);
     QFETCH(QString, file);
-    QJsonObject answer = QJsonDocument::fromJson(m_site->playlistServiceAnswer(QString(), {QStringLiteral("v1")}, false)).object();
+    QJsonObject answer =
+        QJsonDocument::fromJson(m_site->playlistServiceAnswer(QString(), {QStringLiteral("v1")}, false)).object();
     if (!title.isUndefined())
         answer.insert(QStringLiteral("title"), title);
     serveAnswer(QJsonDocument(answer).toJson());

@@ -3,11 +3,11 @@
 
 #include "Files.h"
 #include "FixtureServer.h"
-#include "base/Platform.h"
 #include "ReleaseHost.h"
 #include "SilentServer.h"
 #include "TaskRun.h"
 #include "TestEnvironment.h"
+#include "base/Platform.h"
 #include "tools/ToolProvisioner.h"
 
 #include <QDir>
@@ -116,8 +116,9 @@ Outcome TestToolProvisioning::provision(ToolProvisioner::Options options)
 {
     Outcome outcome;
     ToolProvisioner provisioner(options);
-    connect(&provisioner, &ToolProvisioner::stageChanged, this,
-            [&outcome](const QString &text, double progress) { outcome.stages.append({text, progress}); });
+    connect(&provisioner, &ToolProvisioner::stageChanged, this, [&outcome](const QString &text, double progress) {
+        outcome.stages.append({text, progress});
+    });
     outcome.error = errorOf(provisioner._setupExecutables(m_tools, toolPath(Platform::Tool::YtDlp)));
     return outcome;
 }
@@ -163,10 +164,9 @@ void TestToolProvisioning::fromAnEmptySupportFolderToRunnableTools()
     QCOMPARE(readFile(toolPath(Platform::Tool::Ffprobe)), readFile(QStringLiteral("/usr/bin/ffprobe")));
 
     const QByteArray version = runTool(toolPath(Platform::Tool::YtDlp), {QStringLiteral("--version")});
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}\\.\\d{2}\\.\\d{2}"))
-                 .match(QString::fromUtf8(version))
-                 .hasMatch(),
-             version.constData());
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^\\d{4}\\.\\d{2}\\.\\d{2}")).match(QString::fromUtf8(version)).hasMatch(),
+        version.constData());
     QVERIFY2(runTool(toolPath(Platform::Tool::Ffmpeg), {QStringLiteral("-version")}).startsWith("ffmpeg version"),
              "ffmpeg does not run");
     QVERIFY2(runTool(toolPath(Platform::Tool::Ffprobe), {QStringLiteral("-version")}).startsWith("ffprobe version"),
@@ -226,8 +226,9 @@ void TestToolProvisioning::releaseWithoutTheExactAsset()
 
     const Outcome outcome = provision();
 
-    QCOMPARE(outcome.error, std::optional<QString>(QStringLiteral("Exception: ") + Platform::ytDlpReleaseAssetName()
-                                                   + QStringLiteral(" not found")));
+    QCOMPARE(outcome.error,
+             std::optional<QString>(QStringLiteral("Exception: ") + Platform::ytDlpReleaseAssetName()
+                                    + QStringLiteral(" not found")));
     QCOMPARE(outcome.stages, AllStages.mid(0, 1));
     QCOMPARE(contents(m_tools), QStringList());
     QCOMPARE(m_server.requestCount(m_host.assetPath()), 0);
@@ -236,14 +237,20 @@ void TestToolProvisioning::releaseWithoutTheExactAsset()
 void TestToolProvisioning::untrustedDownloadIsRefused_data()
 {
     QTest::addColumn<QString>("breakage");
-    QTest::addColumn<QString>("error");     // the error names the download's address and says this
+    QTest::addColumn<QString>("error"); // the error names the download's address and says this
     QTest::addColumn<int>("stagesSeen");
-    QTest::newRow("yt-dlp: no digest member, no checksum list") << "no asset digest" << "no trusted SHA-256 digest" << 1;
-    QTest::newRow("yt-dlp: checksum list without its line") << "checksums without the asset" << "no trusted SHA-256 digest" << 1;
-    QTest::newRow("yt-dlp: wrong digest member") << "wrong asset digest" << "does not match" << 1;
-    QTest::newRow("archive: nothing pinned, no digest file") << "no archive digest" << "no trusted SHA-256 digest" << 2;
-    QTest::newRow("archive: nothing pinned, digest file is an error page") << "archive digest file garbage" << "holds none" << 2;
-    QTest::newRow("archive: wrong pinned digest") << "wrong archive digest" << "does not match" << 2;
+    QTest::newRow("yt-dlp: no digest member, no checksum list") << "no asset digest"
+                                                                << "no trusted SHA-256 digest" << 1;
+    QTest::newRow("yt-dlp: checksum list without its line") << "checksums without the asset"
+                                                            << "no trusted SHA-256 digest" << 1;
+    QTest::newRow("yt-dlp: wrong digest member") << "wrong asset digest"
+                                                 << "does not match" << 1;
+    QTest::newRow("archive: nothing pinned, no digest file") << "no archive digest"
+                                                             << "no trusted SHA-256 digest" << 2;
+    QTest::newRow("archive: nothing pinned, digest file is an error page") << "archive digest file garbage"
+                                                                           << "holds none" << 2;
+    QTest::newRow("archive: wrong pinned digest") << "wrong archive digest"
+                                                  << "does not match" << 2;
 }
 
 void TestToolProvisioning::untrustedDownloadIsRefused()
@@ -340,7 +347,8 @@ void TestToolProvisioning::installedToolsAreLinkedInstead()
 
 void TestToolProvisioning::stalledLookupFails()
 {
-    SilentServer silent("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 5000\r\n\r\n{\"assets\":[");
+    SilentServer silent(
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 5000\r\n\r\n{\"assets\":[");
     QVERIFY(silent.isListening());
     qputenv("QUOR_RELEASE_API_URL", silent.url(QString()).toUtf8());
     ToolProvisioner::Options options;
@@ -349,10 +357,10 @@ void TestToolProvisioning::stalledLookupFails()
 
     const Outcome outcome = provision(options);
 
-    QCOMPARE(outcome.error,
-             std::optional<QString>(
-                 QStringLiteral("No data arrived from %1 for 0.5 seconds; the transfer was given up.")
-                     .arg(silent.url(QStringLiteral("/repos/yt-dlp/yt-dlp/releases/latest")))));
+    QCOMPARE(
+        outcome.error,
+        std::optional<QString>(QStringLiteral("No data arrived from %1 for 0.5 seconds; the transfer was given up.")
+                                   .arg(silent.url(QStringLiteral("/repos/yt-dlp/yt-dlp/releases/latest")))));
     QCOMPARE(outcome.stages, AllStages.mid(0, 1));
 }
 

@@ -1,14 +1,14 @@
 // End to end through the window: an address on the clipboard, "Paste Link", and the download
 // running to "Completed" in the recent downloads page, with real yt-dlp and ffmpeg.
 
-#include "download/DownloadListModel.h"
-#include "download/DownloadManager.h"
 #include "FixtureServer.h"
-#include "base/Platform.h"
-#include "base/Preferences.h"
-#include "app/QuorApp.h"
 #include "TestMainGui.h"
 #include "VideoSite.h"
+#include "app/QuorApp.h"
+#include "base/Platform.h"
+#include "base/Preferences.h"
+#include "download/DownloadListModel.h"
+#include "download/DownloadManager.h"
 #include "screens/DashboardScreen.h"
 #include "widgets/DownloadBar.h"
 #include "widgets/DownloadRowDelegate.h"
@@ -57,7 +57,8 @@ void TestWindow::pastedAddressDownloadsToCompleted()
     FixtureServer server;
     QVERIFY(server.start());
     VideoSite site(server);
-    const VideoSite::Video video = site.addVideo(QStringLiteral("clip"), QStringLiteral("Window Clip"), 65, 20, 150'000);
+    const VideoSite::Video video =
+        site.addVideo(QStringLiteral("clip"), QStringLiteral("Window Clip"), 65, 20, 150'000);
     QVERIFY(linkSystemTools(Platform::toolsFolder()));
     QTemporaryDir save;
     Preferences::instance().setText(QStringLiteral("downloadPath"), save.path());

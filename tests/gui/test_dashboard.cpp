@@ -1,17 +1,17 @@
 // The main window on the offscreen platform: sidebar and screens, the download bar's selectors
 // and preference keys, the paste action, the recent downloads page and its selection.
 
+#include "TestMainGui.h"
+#include "app/QuorApp.h"
+#include "base/Preferences.h"
 #include "download/DownloadHistory.h"
 #include "download/DownloadListModel.h"
 #include "download/DownloadManager.h"
 #include "download/HistoryStore.h"
-#include "base/Preferences.h"
-#include "app/QuorApp.h"
-#include "TestMainGui.h"
 #include "screens/DashboardScreen.h"
 #include "screens/PlaylistFoldersScreen.h"
-#include "screens/VideoFilesScreen.h"
 #include "screens/RecentDownloadScreen.h"
+#include "screens/VideoFilesScreen.h"
 #include "widgets/DownloadBar.h"
 #include "widgets/DropdownButtonWithOverlay.h"
 #include "widgets/MessageBar.h"
@@ -24,8 +24,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorotask.h>
 #include <QtTest>
+#include <qcoro/qcorotask.h>
 
 using namespace testsupport;
 
@@ -135,8 +135,9 @@ void TestDashboard::startsOnRecents()
     QStringList titles;
     for (const SidebarItem &item : window->sidebarItems())
         titles << item.title;
-    QCOMPARE(titles, (QStringList{QStringLiteral("Recents"), QStringLiteral("All Files"), QStringLiteral("Audio"),
-                                  QStringLiteral("Video"), QStringLiteral("Playlist")}));
+    QCOMPARE(titles,
+             (QStringList{QStringLiteral("Recents"), QStringLiteral("All Files"), QStringLiteral("Audio"),
+                          QStringLiteral("Video"), QStringLiteral("Playlist")}));
     for (const QString &title : titles)
         QCOMPARE(window->sidebarEntry(title)->isSelected(), title == QLatin1String("Recents"));
     QVERIFY(window->recentDownloadKey());
@@ -147,15 +148,17 @@ void TestDashboard::startsOnRecents()
     for (auto *selector : {window->downloadBar()->typeSelector(), window->downloadBar()->qualitySelector(),
                            window->downloadBar()->formatSelector(), window->downloadBar()->saveToSelector()})
         QVERIFY2(selector->width() >= selector->sizeHint().width(),
-                 qPrintable(QStringLiteral("%1: %2 < %3").arg(selector->label()).arg(selector->width()).arg(selector->sizeHint().width())));
+                 qPrintable(QStringLiteral("%1: %2 < %3")
+                                .arg(selector->label())
+                                .arg(selector->width())
+                                .arg(selector->sizeHint().width())));
 }
 
 void TestDashboard::switchingScreensMakesANewPageOverTheSameEngine()
 {
-    HistoryStore::instance().write(DownloadHistory::encode(
-        {storedEntry(QStringLiteral("1"), QStringLiteral("First")),
-         storedEntry(QStringLiteral("2"), QStringLiteral("Second"))},
-        QDateTime::currentMSecsSinceEpoch()));
+    HistoryStore::instance().write(DownloadHistory::encode({storedEntry(QStringLiteral("1"), QStringLiteral("First")),
+                                                            storedEntry(QStringLiteral("2"), QStringLiteral("Second"))},
+                                                           QDateTime::currentMSecsSinceEpoch()));
     auto window = makeWindow();
     QPointer<RecentDownloadPage> first = window->recentDownloadKey();
     QTRY_COMPARE(first->model()->rowCount(), 2);
@@ -221,15 +224,27 @@ void TestDashboard::pasteTests_data()
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("handedOn"); // empty: nothing
     QTest::addColumn<QString>("message");
-    QTest::newRow("surrounding blanks") << " \t https://example.test/v?x=1 \n" << "https://example.test/v?x=1"
+    QTest::newRow("surrounding blanks") << " \t https://example.test/v?x=1 \n"
+                                        << "https://example.test/v?x=1"
                                         << "Url Pasted from Clipboard";
-    QTest::newRow("empty scheme") << ":x" << "" << "Unsupported URL format.";
-    QTest::newRow("port not a number") << "http://h:port/" << "" << "Unsupported URL format.";
-    QTest::newRow("broken bracketed host") << "http://[::1/" << "" << "Unsupported URL format.";
-    QTest::newRow("lenient: blanks inside") << "https://example.test/a b" << "https://example.test/a b"
+    QTest::newRow("empty scheme") << ":x"
+                                  << ""
+                                  << "Unsupported URL format.";
+    QTest::newRow("port not a number") << "http://h:port/"
+                                       << ""
+                                       << "Unsupported URL format.";
+    QTest::newRow("broken bracketed host") << "http://[::1/"
+                                           << ""
+                                           << "Unsupported URL format.";
+    QTest::newRow("lenient: blanks inside") << "https://example.test/a b"
+                                            << "https://example.test/a b"
                                             << "Url Pasted from Clipboard";
-    QTest::newRow("empty clipboard") << "" << "" << "";
-    QTest::newRow("blanks only") << "   " << "" << "";
+    QTest::newRow("empty clipboard") << ""
+                                     << ""
+                                     << "";
+    QTest::newRow("blanks only") << "   "
+                                 << ""
+                                 << "";
 }
 
 void TestDashboard::pasteTests()
@@ -250,33 +265,35 @@ void TestDashboard::pasteTests()
 
 void TestDashboard::selectorsWriteExactlyTheirKeys_data()
 {
-    QTest::addColumn<QStringList>("stored");     // key=value before the bar is made
-    QTest::addColumn<QStringList>("steps");      // "choose:<selector>:<value>", "restart", "pick:<folder>", "cancel", "nodownloads"
-    QTest::addColumn<QStringList>("shown");      // type, quality, format, save to
-    QTest::addColumn<QStringList>("keys");       // key=value after, exactly
-    QTest::addColumn<QString>("console"); // the line written, or "-" for no "Save path: " line
+    QTest::addColumn<QStringList>("stored"); // key=value before the bar is made
+    QTest::addColumn<QStringList>(
+        "steps"); // "choose:<selector>:<value>", "restart", "pick:<folder>", "cancel", "nodownloads"
+    QTest::addColumn<QStringList>("shown"); // type, quality, format, save to
+    QTest::addColumn<QStringList>("keys");  // key=value after, exactly
+    QTest::addColumn<QString>("console");   // the line written, or "-" for no "Save path: " line
 
     const QString d = QStringLiteral("<downloads>");
-    QTest::newRow("empty store")
-        << QStringList{} << QStringList{} << QStringList{s("Audio"), s("320k"), s("mp3"), s("Downloads")}
-        << QStringList{} << "-";
-    QTest::newRow("choosing Video")
-        << QStringList{} << QStringList{s("choose:Download Type:Video")}
-        << QStringList{s("Video"), s("720"), s("mp4"), s("Downloads")}
-        << QStringList{s("downloadPath=") + d, s("downloadType=Video"), s("videoFormat=mp4"), s("videoQuality=720")}
-        << s("Save path: ") + d;
+    QTest::newRow("empty store") << QStringList{} << QStringList{}
+                                 << QStringList{s("Audio"), s("320k"), s("mp3"), s("Downloads")} << QStringList{}
+                                 << "-";
+    QTest::newRow("choosing Video") << QStringList{} << QStringList{s("choose:Download Type:Video")}
+                                    << QStringList{s("Video"), s("720"), s("mp4"), s("Downloads")}
+                                    << QStringList{s("downloadPath=") + d, s("downloadType=Video"),
+                                                   s("videoFormat=mp4"), s("videoQuality=720")}
+                                    << s("Save path: ") + d;
     QTest::newRow("stored 1080, restart, Video")
         << QStringList{s("downloadType=Audio"), s("videoQuality=1080")}
         << QStringList{s("restart"), s("check:Audio:320k:mp3:Downloads"), s("choose:Download Type:Video")}
         << QStringList{s("Video"), s("720"), s("mp4"), s("Downloads")}
         << QStringList{s("downloadPath=") + d, s("downloadType=Video"), s("videoFormat=mp4"), s("videoQuality=720")}
         << s("Save path: ") + d;
-    QTest::newRow("Audio chosen twice")
-        << QStringList{}
-        << QStringList{s("choose:Quality:64k"), s("choose:Format:opus"), s("choose:Download Type:Audio")}
-        << QStringList{s("Audio"), s("320k"), s("mp3"), s("Downloads")}
-        << QStringList{s("audioFormat=mp3"), s("audioQuality=320k"), s("downloadPath=") + d, s("downloadType=Audio")}
-        << s("Save path: ") + d;
+    QTest::newRow("Audio chosen twice") << QStringList{}
+                                        << QStringList{s("choose:Quality:64k"), s("choose:Format:opus"),
+                                                       s("choose:Download Type:Audio")}
+                                        << QStringList{s("Audio"), s("320k"), s("mp3"), s("Downloads")}
+                                        << QStringList{s("audioFormat=mp3"), s("audioQuality=320k"),
+                                                       s("downloadPath=") + d, s("downloadType=Audio")}
+                                        << s("Save path: ") + d;
     QTest::newRow("picked folder, restart")
         << QStringList{} << QStringList{s("pick:/media/music/Mixes"), s("check:Audio:320k:mp3:Mixes"), s("restart")}
         << QStringList{s("Audio"), s("320k"), s("mp3"), s("Downloads")}
@@ -338,8 +355,8 @@ void TestDashboard::selectorsWriteExactlyTheirKeys()
         } else {
             const QStringList parts = step.split(QLatin1Char(':'));
             DropdownButtonWithOverlay *selector = nullptr;
-            for (auto *candidate : {bar->typeSelector(), bar->qualitySelector(), bar->formatSelector(),
-                                    bar->saveToSelector()}) {
+            for (auto *candidate :
+                 {bar->typeSelector(), bar->qualitySelector(), bar->formatSelector(), bar->saveToSelector()}) {
                 if (candidate->label() == parts.at(1))
                     selector = candidate;
             }
@@ -425,11 +442,10 @@ void TestDashboard::selectorOverlay()
 
 void TestDashboard::selectionFollowsTapsAndDeleteClearsIt()
 {
-    HistoryStore::instance().write(DownloadHistory::encode(
-        {storedEntry(QStringLiteral("a"), QStringLiteral("Alpha")),
-         storedEntry(QStringLiteral("b"), QStringLiteral("Beta")),
-         storedEntry(QStringLiteral("c"), QStringLiteral("Gamma"))},
-        QDateTime::currentMSecsSinceEpoch()));
+    HistoryStore::instance().write(DownloadHistory::encode({storedEntry(QStringLiteral("a"), QStringLiteral("Alpha")),
+                                                            storedEntry(QStringLiteral("b"), QStringLiteral("Beta")),
+                                                            storedEntry(QStringLiteral("c"), QStringLiteral("Gamma"))},
+                                                           QDateTime::currentMSecsSinceEpoch()));
     auto window = makeWindow();
     RecentDownloadPage *page = window->recentDownloadKey();
     QTRY_COMPARE(page->model()->rowCount(), 3);
@@ -442,7 +458,8 @@ void TestDashboard::selectionFollowsTapsAndDeleteClearsIt()
     ConsoleCapture console;
     QTableView *table = page->table();
     const auto tapRow = [table](int row, int column = 0) {
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(row, column)).center());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(row, column)).center());
     };
     tapRow(0); // newest first: "c"
     QCOMPARE(page->selectedId(), std::optional<QString>(QStringLiteral("c")));
@@ -496,10 +513,12 @@ void TestDashboard::rowsShowWhatTheEngineHolds()
             texts << model->index(row, column).data(Qt::AccessibleTextRole).toString();
         return texts;
     };
-    QCOMPARE(cells(2), (QStringList{QStringLiteral("Unknown"), QStringLiteral("--:--"), QStringLiteral("N/A"),
-                                    QStringLiteral("Pending"), QStringLiteral("More")}));
-    QCOMPARE(cells(1), (QStringList{QStringLiteral("Running one"), QStringLiteral("01:05"), QStringLiteral("N/A"),
-                                    QStringLiteral("12%"), QStringLiteral("More")}));
+    QCOMPARE(cells(2),
+             (QStringList{QStringLiteral("Unknown"), QStringLiteral("--:--"), QStringLiteral("N/A"),
+                          QStringLiteral("Pending"), QStringLiteral("More")}));
+    QCOMPARE(cells(1),
+             (QStringList{QStringLiteral("Running one"), QStringLiteral("01:05"), QStringLiteral("N/A"),
+                          QStringLiteral("12%"), QStringLiteral("More")}));
     QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Files"));
     QCOMPARE(model->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Action"));
     // Files takes four parts of the width, the others one each.
@@ -513,7 +532,7 @@ void TestDashboard::everyControlHasAnAccessibleName()
     QStringList unnamed;
     for (QWidget *widget : window->findChildren<QWidget *>()) {
         const bool control = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget)
-                          || qobject_cast<QAbstractItemView *>(widget);
+            || qobject_cast<QAbstractItemView *>(widget);
         if (control && widget->isVisible() && widget->accessibleName().isEmpty())
             unnamed << QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName();
     }

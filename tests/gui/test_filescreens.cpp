@@ -1,12 +1,12 @@
 // The all, audio and video screens on the offscreen platform, over a real download folder with
 // media made by ffmpeg: what they list, the gestures on their rows, the keyboard, and deletion.
 
-#include "base/Console.h"
 #include "Media.h"
-#include "library/MediaScanner.h"
-#include "base/Preferences.h"
-#include "app/QuorApp.h"
 #include "TestMainGui.h"
+#include "app/QuorApp.h"
+#include "base/Console.h"
+#include "base/Preferences.h"
+#include "library/MediaScanner.h"
 #include "screens/AllFilesScreen.h"
 #include "screens/AudioFilesScreen.h"
 #include "screens/VideoFilesScreen.h"
@@ -103,7 +103,8 @@ int pixelsNear(const QImage &image, const QColor &colour, int tolerance = 40)
         for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
             if (qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green())
-                    + qAbs(pixel.blue() - colour.blue()) <= tolerance)
+                    + qAbs(pixel.blue() - colour.blue())
+                <= tolerance)
                 ++count;
         }
     }
@@ -167,10 +168,10 @@ void TestFileScreens::initTestCase()
 void TestFileScreens::init()
 {
     m_save = std::make_unique<QTemporaryDir>();
-    QVERIFY(QFile::setPermissions(m_save->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                      | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                                      | QFileDevice::ExeOther | QFileDevice::ReadGroup
-                                                      | QFileDevice::ExeGroup));
+    QVERIFY(QFile::setPermissions(m_save->path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                      | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup
+                                      | QFileDevice::ExeGroup));
     Preferences::instance().setText(QStringLiteral("downloadPath"), m_save->path());
     m_opened.clear();
     FileListScreen::setFileLauncher([this](const QString &path) { m_opened << path; });
@@ -201,8 +202,8 @@ void TestFileScreens::listsTheDownloadFolder_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("titles"); // sorted
-    QTest::newRow("all files") << "all"
-                               << QStringList{s(".hidden"), s("Clip"), s("My Song"), s("a.b"), s("clip.mp4"), s("notes")};
+    QTest::newRow("all files") << "all" << QStringList{s(".hidden"), s("Clip"),     s("My Song"),
+                                                       s("a.b"),     s("clip.mp4"), s("notes")};
     QTest::newRow("audio") << "audio" << QStringList{s("My Song")};
     QTest::newRow("video") << "video" << QStringList{s("Clip"), s("a.b")};
 }
@@ -223,9 +224,11 @@ void TestFileScreens::listsTheDownloadFolder()
     const auto screen = makeScreen(kind);
     // The file names' records are made before the screen is first drawn.
     QVERIFY(!screen->isLoadingMetadata());
-    QCOMPARE(screen->files(), MediaScanner::listFiles(downloadFolder(), kind == u"all"     ? QStringList()
-                                                                      : kind == u"audio" ? MediaScanner::audioExtensions()
-                                                                                         : MediaScanner::videoExtensions()));
+    QCOMPARE(screen->files(),
+             MediaScanner::listFiles(downloadFolder(),
+                                     kind == u"all"         ? QStringList()
+                                         : kind == u"audio" ? MediaScanner::audioExtensions()
+                                                            : MediaScanner::videoExtensions()));
     QStringList shown = column(*screen, FileListModel::FilesColumn);
     shown.sort();
     QCOMPARE(shown, titles);
@@ -290,14 +293,18 @@ void TestFileScreens::gestures_data()
     QTest::addColumn<QList<int>>("marked"); // in marking order
     QTest::newRow("tap opens while nothing is marked") << QStringList{s("tap 1")} << QList<int>{1} << QList<int>{};
     QTest::newRow("long press marks") << QStringList{s("long 0")} << QList<int>{} << QList<int>{0};
-    QTest::newRow("once marked, a tap marks") << QStringList{s("long 0"), s("tap 2")} << QList<int>{} << QList<int>{0, 2};
+    QTest::newRow("once marked, a tap marks")
+        << QStringList{s("long 0"), s("tap 2")} << QList<int>{} << QList<int>{0, 2};
     QTest::newRow("a tap unmarks") << QStringList{s("long 0"), s("tap 2"), s("tap 0")} << QList<int>{} << QList<int>{2};
     QTest::newRow("unmarking the last returns taps to opening")
         << QStringList{s("long 0"), s("tap 0"), s("tap 1")} << QList<int>{1} << QList<int>{};
-    QTest::newRow("long press on a marked row unmarks") << QStringList{s("bin 3"), s("long 3")} << QList<int>{} << QList<int>{};
+    QTest::newRow("long press on a marked row unmarks")
+        << QStringList{s("bin 3"), s("long 3")} << QList<int>{} << QList<int>{};
     QTest::newRow("the bin marks, it does not delete") << QStringList{s("bin 1")} << QList<int>{} << QList<int>{1};
-    QTest::newRow("the bin unmarks") << QStringList{s("bin 1"), s("bin 4"), s("bin 1")} << QList<int>{} << QList<int>{4};
-    QTest::newRow("play opens while others are marked") << QStringList{s("long 0"), s("play 2")} << QList<int>{2} << QList<int>{0};
+    QTest::newRow("the bin unmarks") << QStringList{s("bin 1"), s("bin 4"), s("bin 1")} << QList<int>{}
+                                     << QList<int>{4};
+    QTest::newRow("play opens while others are marked")
+        << QStringList{s("long 0"), s("play 2")} << QList<int>{2} << QList<int>{0};
     QTest::newRow("play opens a marked file") << QStringList{s("bin 2"), s("play 2")} << QList<int>{2} << QList<int>{2};
 }
 
@@ -343,8 +350,7 @@ void TestFileScreens::gestures()
     for (const QString &path : files)
         QVERIFY(QFileInfo::exists(path));
     for (int row = 0; row < files.size(); ++row)
-        QCOMPARE(view->model()->index(row, 0).data(MediaRowView::MarkedRole).toBool(),
-                 marked.contains(row));
+        QCOMPARE(view->model()->index(row, 0).data(MediaRowView::MarkedRole).toBool(), marked.contains(row));
 }
 
 void TestFileScreens::keyboard()
@@ -363,14 +369,14 @@ void TestFileScreens::keyboard()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), view);
 
-    QTest::keyClick(view, Qt::Key_Return);            // opens the first file
+    QTest::keyClick(view, Qt::Key_Return); // opens the first file
     QTest::keyClick(view, Qt::Key_Down);
-    QTest::keyClick(view, Qt::Key_Space);             // marks the second
+    QTest::keyClick(view, Qt::Key_Space); // marks the second
     QTest::keyClick(view, Qt::Key_Down);
-    QTest::keyClick(view, Qt::Key_Return);            // marks the third: something is marked
+    QTest::keyClick(view, Qt::Key_Return); // marks the third: something is marked
     QTest::keyClick(view, Qt::Key_Down);
     QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier); // plays the fourth
-    QTest::keyClick(view, Qt::Key_Delete);            // marks the fourth
+    QTest::keyClick(view, Qt::Key_Delete);                      // marks the fourth
     QCOMPARE(m_opened, (QStringList{files.at(0), files.at(3)}));
     QCOMPARE(screen.selection(), (QStringList{files.at(1), files.at(2), files.at(3)}));
 
@@ -430,7 +436,8 @@ void TestFileScreens::markedRowsAreLightBlueWithABlueIcon()
     };
     auto icon = [&](int row) {
         const QRect rect = view->rowRect(row);
-        const QRect box(origin + QPoint(rect.left() + MediaRowView::cellPadding, rect.center().y() - 14), QSize(28, 28));
+        const QRect box(origin + QPoint(rect.left() + MediaRowView::cellPadding, rect.center().y() - 14),
+                        QSize(28, 28));
         return image.copy(QRect(box.topLeft() * ratio, box.size() * ratio));
     };
     // Blue at 20 percent over the white card.
@@ -454,7 +461,8 @@ void TestFileScreens::deletingMarkedFilesKeepsTheRestInOrder()
     MediaRowView *view = screen.rowView();
     const QStringList titles = column(screen, FileListModel::FilesColumn);
     for (int row : {3, 0, 2})
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->buttonRect(row, FileListScreen::MarkButton).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->buttonRect(row, FileListScreen::MarkButton).center());
     // Someone else removed one of them already: it goes from the list without a word.
     QVERIFY(QFile::remove(files.at(2)));
     ConsoleCapture console;
@@ -493,15 +501,16 @@ void TestFileScreens::undeletableFileStaysMarkedAndIsReported()
     const QString path1 = QDir(downloadFolder()).filePath(QStringLiteral("one.mp4"));
     const QString path3 = QDir(downloadFolder()).filePath(QStringLiteral("three.mp4"));
     if (folderKind == u"read-only") {
-        QVERIFY(QFile::setPermissions(downloadFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner
-                                                            | QFileDevice::ReadGroup | QFileDevice::ExeGroup
-                                                            | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(downloadFolder(),
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                          | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
     } else {
         if (geteuid() != 0)
             QSKIP("Needs root to give a file to another user");
         // World-writable with the sticky bit, like /tmp: only a file's owner may delete it.
         QVERIFY(::chmod(QFile::encodeName(downloadFolder()).constData(), 01777) == 0);
-        QVERIFY(::chown(QFile::encodeName(path3).constData(), OrdinaryUserFiles::nobody, OrdinaryUserFiles::nobody) == 0);
+        QVERIFY(::chown(QFile::encodeName(path3).constData(), OrdinaryUserFiles::nobody, OrdinaryUserFiles::nobody)
+                == 0);
     }
 
     AllFilesScreen screen;

@@ -1,12 +1,12 @@
 // The application frame and its start-up screen on the offscreen platform.
 
-#include "app/Navigator.h"
-#include "base/Platform.h"
-#include "app/QuorApp.h"
 #include "TestMainGui.h"
+#include "app/Navigator.h"
+#include "app/QuorApp.h"
+#include "app/utils.h"
+#include "base/Platform.h"
 #include "screens/DashboardScreen.h"
 #include "screens/LoaderScreen.h"
-#include "app/utils.h"
 #include "widgets/MessageBar.h"
 
 #include <QLabel>

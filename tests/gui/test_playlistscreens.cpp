@@ -2,13 +2,13 @@
 // folders with videos made by ffmpeg: listing, opening and going back through the navigator,
 // deleting folders and files, and the titles, pictures and playing times read from the tags.
 
-#include "base/Console.h"
 #include "Media.h"
-#include "library/MediaScanner.h"
-#include "app/Navigator.h"
-#include "base/Preferences.h"
-#include "app/QuorApp.h"
 #include "TestMainGui.h"
+#include "app/Navigator.h"
+#include "app/QuorApp.h"
+#include "base/Console.h"
+#include "base/Preferences.h"
+#include "library/MediaScanner.h"
 #include "screens/PlaylistFoldersScreen.h"
 #include "widgets/FileListModel.h"
 #include "widgets/MediaRowView.h"
@@ -71,9 +71,9 @@ bool runFfmpeg(const QStringList &arguments)
 bool makeLongVideo(const QString &path, int seconds)
 {
     return runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("color=c=navy:size=32x32:rate=1:duration=%1").arg(seconds),
-                      QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                      QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
+                      QStringLiteral("color=c=navy:size=32x32:rate=1:duration=%1").arg(seconds), QStringLiteral("-c:v"),
+                      QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                      QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
 }
 
 // A copy of `video` with `picture` embedded as its cover, as yt-dlp's --embed-thumbnail leaves it.
@@ -170,10 +170,10 @@ void TestPlaylistScreens::initTestCase()
 void TestPlaylistScreens::init()
 {
     m_save = std::make_unique<QTemporaryDir>();
-    QVERIFY(QFile::setPermissions(m_save->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                      | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                                      | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                                      | QFileDevice::ExeOther));
+    QVERIFY(QFile::setPermissions(m_save->path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                      | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                      | QFileDevice::ExeOther));
     Preferences::instance().setText(QStringLiteral("downloadPath"), m_save->path());
     m_opened.clear();
     FileListScreen::setFileLauncher([this](const QString &path) { m_opened << path; });
@@ -269,8 +269,8 @@ void TestPlaylistScreens::aLinkedFolderLosesOnlyItsLink()
 {
     place(QStringLiteral("Real/one.mp4"), QStringLiteral("short.webm"));
     QTemporaryDir elsewhere;
-    QVERIFY(QFile::copy(m_samples.filePath(QStringLiteral("short.webm")),
-                        elsewhere.filePath(QStringLiteral("keep.webm"))));
+    QVERIFY(
+        QFile::copy(m_samples.filePath(QStringLiteral("short.webm")), elsewhere.filePath(QStringLiteral("keep.webm"))));
     QVERIFY(QFile::link(elsewhere.path(), playlist(QStringLiteral("Linked"))));
     PlaylistFoldersScreen screen;
     QCOMPARE(screen.folders().size(), 2);
@@ -284,9 +284,9 @@ void TestPlaylistScreens::aFolderThatCannotBeDeletedStays()
 {
     place(QStringLiteral("Stuck/one.mp4"), QStringLiteral("short.webm"));
     place(QStringLiteral("Stuck/two.mp4"), QStringLiteral("short.webm"));
-    QVERIFY(QFile::setPermissions(playlist(QStringLiteral("Stuck")), QFileDevice::ReadOwner | QFileDevice::ExeOwner
-                                                         | QFileDevice::ReadGroup | QFileDevice::ExeGroup
-                                                         | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    QVERIFY(QFile::setPermissions(playlist(QStringLiteral("Stuck")),
+                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                      | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
     PlaylistFoldersScreen screen;
     screen.resize(800, 600);
     screen.show();
@@ -296,8 +296,8 @@ void TestPlaylistScreens::aFolderThatCannotBeDeletedStays()
         OrdinaryUserFiles asUser;
         QTest::keyClick(screen.rowView(), Qt::Key_Delete); // the first row is the current one
     }
-    QVERIFY(QFile::setPermissions(playlist(QStringLiteral("Stuck")), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                         | QFileDevice::ExeOwner));
+    QVERIFY(QFile::setPermissions(playlist(QStringLiteral("Stuck")),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     QVERIFY(QFileInfo::exists(playlist(QStringLiteral("Stuck/one.mp4"))));
     QCOMPARE(screen.folders(), QStringList{playlist(QStringLiteral("Stuck"))});
     QCOMPARE(visibleMessage(&screen), QStringLiteral("Could not delete Stuck"));
@@ -449,9 +449,9 @@ void TestPlaylistScreens::pageListsOnlyTheFoldersVideos()
     QFETCH(QStringList, content);
     QFETCH(QStringList, listed);
     for (const QString &name : content)
-        place(QStringLiteral("List/") + name, name.endsWith(QLatin1String("mp3"), Qt::CaseInsensitive)
-                                                  ? QStringLiteral("song.mp3")
-                                                  : QStringLiteral("short.webm"));
+        place(QStringLiteral("List/") + name,
+              name.endsWith(QLatin1String("mp3"), Qt::CaseInsensitive) ? QStringLiteral("song.mp3")
+                                                                       : QStringLiteral("short.webm"));
     ConsoleCapture console;
     PlaylistFilesScreen page(playlist(QStringLiteral("List")));
     page.resize(800, 600);
@@ -479,7 +479,8 @@ void TestPlaylistScreens::floatingDeleteButtonFollowsTheSelection()
     MediaRowView *view = page.rowView();
     QToolButton *button = page.deleteButton();
     auto bin = [&](int row) {
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->buttonRect(row, FileListScreen::MarkButton).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->buttonRect(row, FileListScreen::MarkButton).center());
     };
 
     QVERIFY(!button->isVisible());
@@ -536,9 +537,9 @@ void TestPlaylistScreens::markingAndDeletingWhileTheTagsAreRead()
 {
     for (const char *name : {"a.mp4", "b.mkv", "c.mp4", "d.webm"})
         place(QStringLiteral("Busy/") + QLatin1String(name),
-              QLatin1String(name).endsWith(QLatin1String("mkv"))    ? QStringLiteral("blank.mkv")
-              : QLatin1String(name).endsWith(QLatin1String("webm")) ? QStringLiteral("short.webm")
-                                                                    : QStringLiteral("lecture_cover.mp4"));
+              QLatin1String(name).endsWith(QLatin1String("mkv"))        ? QStringLiteral("blank.mkv")
+                  : QLatin1String(name).endsWith(QLatin1String("webm")) ? QStringLiteral("short.webm")
+                                                                        : QStringLiteral("lecture_cover.mp4"));
     PlaylistFilesScreen page(playlist(QStringLiteral("Busy")));
     QSignalSpy loaded(&page, &FileListScreen::metadataLoaded);
     const QStringList files = page.files();

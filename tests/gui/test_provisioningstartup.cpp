@@ -2,11 +2,11 @@
 // offscreen platform: from an empty support folder to the main window, or to a failure that stays.
 
 #include "FixtureServer.h"
-#include "app/Navigator.h"
-#include "base/Platform.h"
-#include "app/QuorApp.h"
 #include "ReleaseHost.h"
 #include "TestMainGui.h"
+#include "app/Navigator.h"
+#include "app/QuorApp.h"
+#include "base/Platform.h"
 #include "screens/DashboardScreen.h"
 #include "screens/LoaderScreen.h"
 

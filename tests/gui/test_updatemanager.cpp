@@ -3,13 +3,13 @@
 
 #include "Files.h"
 #include "FixtureServer.h"
-#include "app/Navigator.h"
-#include "base/Platform.h"
-#include "base/Preferences.h"
-#include "app/QuorApp.h"
-#include "base/QuorError.h"
 #include "TaskRun.h"
 #include "TestMainGui.h"
+#include "app/Navigator.h"
+#include "app/QuorApp.h"
+#include "base/Platform.h"
+#include "base/Preferences.h"
+#include "base/QuorError.h"
 #include "update/UpdateDialog.h"
 #include "update/UpdateManager.h"
 #include "update/UpdateProgressDialog.h"
@@ -161,8 +161,14 @@ private:
                       const QJsonValue &sha256 = QJsonValue::Undefined);
     std::optional<QString> check() { return errorOf(UpdateManager::_checkForUpdate()); }
     QStringList console() const { return m_console->lines(QStringLiteral("quor")); }
-    QStringList consoleStarting(const QString &prefix) const { return console().filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(prefix))); }
-    QString installerPath() const { return QDir(Platform::supportFolder()).filePath(QStringLiteral("quor-1.0.2-x86_64.AppImage")); }
+    QStringList consoleStarting(const QString &prefix) const
+    {
+        return console().filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(prefix)));
+    }
+    QString installerPath() const
+    {
+        return QDir(Platform::supportFolder()).filePath(QStringLiteral("quor-1.0.2-x86_64.AppImage"));
+    }
 
     FixtureServer m_server;
     Navigator *m_navigator = nullptr;
@@ -201,10 +207,11 @@ void TestUpdateManager::init()
     m_launcher = [](const QString &) { return UpdateManager::LaunchResult{true, QString()}; };
     UpdateManager::setHooks({
         .now = [this] { return m_now; },
-        .launch = [this](const QString &path) {
-            m_launched.append(path);
-            return m_launcher(path);
-        },
+        .launch =
+            [this](const QString &path) {
+                m_launched.append(path);
+                return m_launcher(path);
+            },
         .exit = [this](int exitCode) { m_exitCodes.append(exitCode); },
     });
     m_console = std::make_unique<ConsoleCapture>();
@@ -229,8 +236,8 @@ void TestUpdateManager::serveVersion(const QJsonValue &versionCode, const QStrin
     };
     if (!sha256.isUndefined())
         file.insert(QStringLiteral("sha256"), sha256);
-    m_server.setResponse(VersionFile, FixtureResponse{.contentType = "application/json",
-                                                      .body = QJsonDocument(file).toJson()});
+    m_server.setResponse(VersionFile,
+                         FixtureResponse{.contentType = "application/json", .body = QJsonDocument(file).toJson()});
 }
 
 void TestUpdateManager::offersOnlyANewerBuild_data()
@@ -247,7 +254,8 @@ void TestUpdateManager::offersOnlyANewerBuild()
     QFETCH(int, versionCode);
     QFETCH(bool, offered);
     // Markup, blank lines and spaces at both ends: all shown as they are.
-    const QString notes = QStringLiteral("  <b>Version 1.0.2</b>\n\n- Faster downloads\n- Fixes «playlists» & more  \n");
+    const QString notes =
+        QStringLiteral("  <b>Version 1.0.2</b>\n\n- Faster downloads\n- Fixes «playlists» & more  \n");
     serveVersion(versionCode, notes);
 
     const std::optional<QString> error = check();
@@ -293,22 +301,26 @@ void TestUpdateManager::failedCheckShowsNothing_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("error");   // what the console line must say after the prefix
-    QTest::addColumn<bool>("readData");   // "Update Data: " was written before the failure
+    QTest::addColumn<QString>("error"); // what the console line must say after the prefix
+    QTest::addColumn<bool>("readData"); // "Update Data: " was written before the failure
     const QString address = QStringLiteral("\"update_url\": \"https://example.org/q\"");
     const QString notes = QStringLiteral("\"release_notes\": \"n\"");
     const auto file = [&](const QString &code, const QStringList &members) {
         return QStringLiteral("{\"version_code\": %1, %2}").arg(code, members.join(QLatin1String(", "))).toUtf8();
     };
     const QString newer = QString::number(QUOR_BUILD_NUMBER + 1);
-    QTest::newRow("version_code as a string") << 200 << file(QStringLiteral("\"8\""), {address, notes})
-                                              << "\"version_code\" in the update info is a string, not a number." << true;
-    QTest::newRow("status 404") << 404 << file(newer, {address, notes}) << "Failed to fetch update info (HTTP status 404" << false;
-    QTest::newRow("status 503") << 503 << file(newer, {address, notes}) << "Failed to fetch update info (HTTP status 503" << false;
-    QTest::newRow("an array") << 200 << "[" + file(newer, {address, notes}) + "]" << "is not a JSON object." << false;
+    QTest::newRow("version_code as a string")
+        << 200 << file(QStringLiteral("\"8\""), {address, notes})
+        << "\"version_code\" in the update info is a string, not a number." << true;
+    QTest::newRow("status 404") << 404 << file(newer, {address, notes})
+                                << "Failed to fetch update info (HTTP status 404" << false;
+    QTest::newRow("status 503") << 503 << file(newer, {address, notes})
+                                << "Failed to fetch update info (HTTP status 503" << false;
+    QTest::newRow("an array") << 200 << "[" + file(newer, {address, notes}) + "]"
+                              << "is not a JSON object." << false;
     QTest::newRow("not JSON") << 200 << QByteArray("<html>Service unavailable</html>") << "is not JSON: " << false;
-    QTest::newRow("newer, release notes missing") << 200 << file(newer, {address})
-                                                  << "\"release_notes\" in the update info is missing, not a string." << true;
+    QTest::newRow("newer, release notes missing")
+        << 200 << file(newer, {address}) << "\"release_notes\" in the update info is missing, not a string." << true;
 }
 
 void TestUpdateManager::failedCheckShowsNothing()
@@ -317,7 +329,8 @@ void TestUpdateManager::failedCheckShowsNothing()
     QFETCH(QByteArray, body);
     QFETCH(QString, error);
     QFETCH(bool, readData);
-    m_server.setResponse(VersionFile, FixtureResponse{.status = status, .contentType = "application/json", .body = body});
+    m_server.setResponse(VersionFile,
+                         FixtureResponse{.status = status, .contentType = "application/json", .body = body});
 
     const std::optional<QString> thrown = check();
 
@@ -338,9 +351,10 @@ void TestUpdateManager::noUpdateServerMakesNoRequest()
 
     QVERIFY(!check());
 
-    QCOMPARE(console(),
-             (QStringList{QStringLiteral("Checking for Updates"),
-                          QStringLiteral("Update check failed: No update server is configured (QUOR_UPDATE_SERVER_URL).")}));
+    QCOMPARE(
+        console(),
+        (QStringList{QStringLiteral("Checking for Updates"),
+                     QStringLiteral("Update check failed: No update server is configured (QUOR_UPDATE_SERVER_URL).")}));
     QVERIFY(m_server.requests().isEmpty());
     QCOMPARE(openTitles(), QStringList());
 }
@@ -352,8 +366,9 @@ void TestUpdateManager::noNavigatorNoCheck()
 
     QVERIFY(!check());
 
-    QCOMPARE(console(), (QStringList{QStringLiteral("Checking for Updates"),
-                                     QStringLiteral("Navigator context is null. Cannot check for updates.")}));
+    QCOMPARE(console(),
+             (QStringList{QStringLiteral("Checking for Updates"),
+                          QStringLiteral("Navigator context is null. Cannot check for updates.")}));
     QVERIFY(m_server.requests().isEmpty());
     QCOMPARE(openTitles(), QStringList());
 }
@@ -404,8 +419,9 @@ void TestUpdateManager::updateNowDownloadsAndRestarts()
     const QByteArray bytes = installerBytes();
     serveVersion(QUOR_BUILD_NUMBER + 1, QStringLiteral("Fixes"), sha256Of(bytes));
     // Slow enough to arrive in many pieces, so the dialog has progress to show on the way.
-    m_server.setResponse(InstallerRoute, FixtureResponse{.body = bytes, .sendContentLength = contentLength,
-                                                         .bytesPerSecond = 1024 * 1024});
+    m_server.setResponse(
+        InstallerRoute,
+        FixtureResponse{.body = bytes, .sendContentLength = contentLength, .bytesPerSecond = 1024 * 1024});
     if (leftOver) {
         QVERIFY(QDir().mkpath(Platform::supportFolder()));
         QVERIFY(writeFile(installerPath(), "installer of an earlier attempt"));
@@ -427,8 +443,9 @@ void TestUpdateManager::updateNowDownloadsAndRestarts()
     QVERIFY(!installerPresentWhenProgressOpened);
     QCOMPARE(readFile(installerPath()), bytes);
     QCOMPARE(m_server.requestCount(InstallerRoute), 1);
-    QCOMPARE(openDialog(QStringLiteral("Update Downloaded"))->text(),
-             QStringLiteral("The update has been downloaded successfully. Please restart the app to install the update."));
+    QCOMPARE(
+        openDialog(QStringLiteral("Update Downloaded"))->text(),
+        QStringLiteral("The update has been downloaded successfully. Please restart the app to install the update."));
 
     // The progress dialog opened at 0% and closed before the restart dialog opened.
     const qsizetype opened = log.entries.indexOf(QStringLiteral("open Downloading Update"));
@@ -441,7 +458,7 @@ void TestUpdateManager::updateNowDownloadsAndRestarts()
     const QStringList texts = log.progressTexts();
     if (contentLength) {
         QCOMPARE(texts.last(), QStringLiteral("100% completed"));
-        QVERIFY2(texts.size() >= 3, qPrintable(texts.join(QLatin1String(" | "))));   // something on the way
+        QVERIFY2(texts.size() >= 3, qPrintable(texts.join(QLatin1String(" | ")))); // something on the way
         for (qsizetype i = 1; i < texts.size(); ++i)
             QVERIFY2(texts[i].section(QLatin1Char('%'), 0, 0).toInt()
                          >= texts[i - 1].section(QLatin1Char('%'), 0, 0).toInt(),
@@ -469,7 +486,8 @@ void TestUpdateManager::failedDownloadShowsTheError_data()
     QByteArray tampered = bytes;
     tampered[1000] = char(tampered[1000] ^ 0x55);
     QTest::newRow("not found") << "/releases/missing/quor-1.0.2-x86_64.AppImage" << true << bytes << "Not Found";
-    QTest::newRow("tampered installer") << InstallerRoute << true << tampered << "does not match its trusted SHA-256 digest";
+    QTest::newRow("tampered installer") << InstallerRoute << true << tampered
+                                        << "does not match its trusted SHA-256 digest";
     QTest::newRow("no digest in the version file") << InstallerRoute << false << bytes << "no trusted SHA-256 digest";
     QTest::newRow("connection dropped") << InstallerRoute << true << bytes << "";
 }
@@ -482,7 +500,8 @@ void TestUpdateManager::failedDownloadShowsTheError()
     QFETCH(QString, error);
     const QByteArray bytes = installerBytes();
     const bool dropped = QByteArray(QTest::currentDataTag()) == "connection dropped";
-    m_server.setResponse(InstallerRoute, FixtureResponse{.body = served, .dropAfterBytes = dropped ? served.size() / 2 : -1});
+    m_server.setResponse(InstallerRoute,
+                         FixtureResponse{.body = served, .dropAfterBytes = dropped ? served.size() / 2 : -1});
     QVERIFY(QDir().mkpath(Platform::supportFolder()));
     QVERIFY(writeFile(installerPath(), "installer of an earlier attempt"));
     DialogLog log;
@@ -516,10 +535,11 @@ void TestUpdateManager::failedDownloadShowsTheError()
 
 void TestUpdateManager::restartNow_data()
 {
-    QTest::addColumn<int>("outcome");   // 0 started, 1 the launcher could not open it, 2 the launcher failed
+    QTest::addColumn<int>("outcome"); // 0 started, 1 the launcher could not open it, 2 the launcher failed
     QTest::addColumn<QString>("consoleLine");
     QTest::addColumn<QString>("message");
-    QTest::newRow("installer started") << 0 << "" << "";
+    QTest::newRow("installer started") << 0 << ""
+                                       << "";
     QTest::newRow("launcher could not open it")
         << 1 << "Failed to open installer: No application is registered for this file."
         << "Failed to launch the installer. Please try manually.";

@@ -1,7 +1,7 @@
 #include "DownloadSandbox.h"
 
-#include "base/Preferences.h"
 #include "TestEnvironment.h"
+#include "base/Preferences.h"
 
 #include <QDir>
 

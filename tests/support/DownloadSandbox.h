@@ -1,7 +1,7 @@
 #pragma once
 
-#include "download/DownloadManager.h"
 #include "TestEnvironment.h"
+#include "download/DownloadManager.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

@@ -28,7 +28,8 @@ QString scriptPath()
             return path;
     }
     // Run by hand: the script sits beside this file's source.
-    const QString beside = QFileInfo(QFile::decodeName(__FILE__)).absoluteDir().filePath(QStringLiteral("fake-yt-dlp.py"));
+    const QString beside =
+        QFileInfo(QFile::decodeName(__FILE__)).absoluteDir().filePath(QStringLiteral("fake-yt-dlp.py"));
     return QFileInfo(beside).isFile() ? beside : QString();
 }
 
@@ -45,8 +46,9 @@ bool writeProgram(const QString &path, const QByteArray &text)
 {
     QFile::remove(path);
     return writeFile(path, text)
-        && QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                           | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+        && QFile::setPermissions(path,
+                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                     | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
 }
 
 bool placeOrRemove(const QString &path, bool wanted, const QByteArray &text)

@@ -34,14 +34,14 @@ QString fakeAddress(const QString &mode, const QString &title, const QString &ex
 // One line of the fake's record: a run's "start" (with its arguments) or its "end".
 struct FakeRun
 {
-    QString event;      // "start" or "end"
-    QString kind;       // "lookup" (-j), "listing" (--flat-playlist -J), "download", "unknown"
+    QString event; // "start" or "end"
+    QString kind;  // "lookup" (-j), "listing" (--flat-playlist -J), "download", "unknown"
     qint64 pid = 0;
-    QString address;    // the argument after "--"
-    QStringList arguments;   // start lines only
+    QString address;          // the argument after "--"
+    QStringList arguments;    // start lines only
     qint64 continuedFrom = 0; // downloads: the .part size the run went on from
-    QString how;        // end lines: "exit" or "signal"
-    int code = 0;       // the exit code, or the signal's number
+    QString how;              // end lines: "exit" or "signal"
+    int code = 0;             // the exit code, or the signal's number
 
     bool isDownloadStart() const { return event == QLatin1String("start") && kind == QLatin1String("download"); }
     bool hasArgument(const QString &argument) const { return arguments.contains(argument); }

@@ -21,12 +21,12 @@ struct Route
 {
     enum class Kind { Canned, File, Redirect };
     Kind kind = Kind::Canned;
-    FixtureResponse response;     // Canned
-    QString filePath;             // File
-    QByteArray contentType;       // File
-    qint64 bytesPerSecond = 0;    // File
-    QByteArray location;          // Redirect
-    int status = 302;             // Redirect
+    FixtureResponse response;  // Canned
+    QString filePath;          // File
+    QByteArray contentType;    // File
+    qint64 bytesPerSecond = 0; // File
+    QByteArray location;       // Redirect
+    int status = 302;          // Redirect
 };
 
 constexpr qint64 MaxHeaderBytes = 1024 * 1024;
@@ -37,30 +37,54 @@ constexpr qint64 MaxQueuedBytes = 64 * 1024;
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 410: return "Gone";
-    case 416: return "Range Not Satisfiable";
-    case 418: return "I'm a teapot";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 202:
+        return "Accepted";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 304:
+        return "Not Modified";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 410:
+        return "Gone";
+    case 416:
+        return "Range Not Satisfiable";
+    case 418:
+        return "I'm a teapot";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -127,7 +151,7 @@ private:
     void onReadyRead()
     {
         if (m_answered) {
-            m_socket->readAll();   // one request per connection; ignore anything after it
+            m_socket->readAll(); // one request per connection; ignore anything after it
             return;
         }
         m_buffer += m_socket->readAll();
@@ -181,7 +205,7 @@ private:
         }
         const qint64 bodyStart = headerEnd + 4;
         if (m_buffer.size() - bodyStart < contentLength)
-            return;   // wait for the rest of the body
+            return; // wait for the rest of the body
         request.body = m_buffer.mid(bodyStart, contentLength);
         m_buffer.clear();
         m_answered = true;
@@ -259,8 +283,8 @@ private:
                                });
         };
 
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-            + reasonPhrase(response.status) + "\r\n";
+        QByteArray head =
+            "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
         if (!hasHeader("Content-Type") && !response.contentType.isEmpty())
             head += "Content-Type: " + response.contentType + "\r\n";
         if (response.sendContentLength && !hasHeader("Content-Length"))
@@ -281,7 +305,7 @@ private:
         if (response.bytesPerSecond <= 0 || m_limit == 0) {
             m_socket->write(m_body.constData(), m_limit);
             m_sent = m_limit;
-            m_socket->disconnectFromHost();   // flushes what is queued, then closes
+            m_socket->disconnectFromHost(); // flushes what is queued, then closes
             return;
         }
         m_bytesPerSecond = response.bytesPerSecond;
@@ -352,7 +376,8 @@ protected:
             return;
         }
         // Release only once the event loop runs, so a quit() that follows cannot be missed.
-        QMetaObject::invokeMethod(&server, [this] { ready.release(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &server, [this] { ready.release(); }, Qt::QueuedConnection);
         exec();
     }
 
@@ -362,8 +387,7 @@ private:
 
 } // namespace
 
-FixtureResponse rangeResponse(const FixtureRequest &request, const QByteArray &content,
-                              const QByteArray &contentType)
+FixtureResponse rangeResponse(const FixtureRequest &request, const QByteArray &content, const QByteArray &contentType)
 {
     FixtureResponse response;
     response.contentType = contentType;
@@ -372,7 +396,7 @@ FixtureResponse rangeResponse(const FixtureRequest &request, const QByteArray &c
 
     const QByteArray range = request.headers.value("range").trimmed();
     if (!range.startsWith("bytes=") || range.contains(','))
-        return response;   // no range, or several ranges: the whole content
+        return response; // no range, or several ranges: the whole content
     const QByteArray byteRange = range.mid(6).trimmed();
     const qsizetype dash = byteRange.indexOf('-');
     if (dash < 0)
@@ -397,7 +421,7 @@ FixtureResponse rangeResponse(const FixtureRequest &request, const QByteArray &c
         if (!last.isEmpty()) {
             const qint64 lastByte = last.toLongLong(&ok);
             if (!ok || lastByte < start)
-                return response;   // invalid: ignore the header
+                return response; // invalid: ignore the header
             end = std::min(lastByte, size - 1);
         }
     }
@@ -410,8 +434,9 @@ FixtureResponse rangeResponse(const FixtureRequest &request, const QByteArray &c
     }
     response.status = 206;
     response.body = content.mid(start, end - start + 1);
-    response.headers.emplaceBack("Content-Range", "bytes " + QByteArray::number(start) + '-'
-                                     + QByteArray::number(end) + '/' + QByteArray::number(size));
+    response.headers.emplaceBack("Content-Range",
+                                 "bytes " + QByteArray::number(start) + '-' + QByteArray::number(end) + '/'
+                                     + QByteArray::number(size));
     return response;
 }
 
@@ -473,8 +498,8 @@ void FixtureServer::setResponse(const QString &path, const FixtureResponse &resp
     m_state->routes.insert(path.toUtf8(), route);
 }
 
-void FixtureServer::serveFile(const QString &path, const QString &filePath,
-                              const QByteArray &contentType, qint64 bytesPerSecond)
+void FixtureServer::serveFile(const QString &path, const QString &filePath, const QByteArray &contentType,
+                              qint64 bytesPerSecond)
 {
     Route route;
     route.kind = Route::Kind::File;
@@ -517,11 +542,9 @@ int FixtureServer::requestCount(const QString &path) const
 {
     const QByteArray wanted = path.toUtf8();
     QMutexLocker lock(&m_state->mutex);
-    return int(std::count_if(m_state->log.cbegin(), m_state->log.cend(),
-                             [&wanted](const FixtureRequest &request) {
-                                 return request.path == wanted
-                                     || decodedPath(request.path) == wanted;
-                             }));
+    return int(std::count_if(m_state->log.cbegin(), m_state->log.cend(), [&wanted](const FixtureRequest &request) {
+        return request.path == wanted || decodedPath(request.path) == wanted;
+    }));
 }
 
 void FixtureServer::clearRequests()

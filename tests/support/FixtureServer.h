@@ -20,10 +20,10 @@ namespace testsupport {
 // One request as the server saw it.
 struct FixtureRequest
 {
-    QByteArray method{};                     // "GET", "HEAD", "POST", ...
-    QByteArray path{};                       // as sent, without the query, e.g. "/media/a%20b.mp4"
-    QByteArray query{};                      // after '?', without it; empty when there is none
-    QMap<QByteArray, QByteArray> headers{};  // names lower-case; repeated headers joined with ", "
+    QByteArray method{};                    // "GET", "HEAD", "POST", ...
+    QByteArray path{};                      // as sent, without the query, e.g. "/media/a%20b.mp4"
+    QByteArray query{};                     // after '?', without it; empty when there is none
+    QMap<QByteArray, QByteArray> headers{}; // names lower-case; repeated headers joined with ", "
     QByteArray body{};
 };
 
@@ -43,8 +43,7 @@ struct FixtureResponse
 // "bytes=-N" header: 206 with Content-Range, 416 when the range starts past the end,
 // otherwise 200 with the whole content. Always sends "Accept-Ranges: bytes".
 // Handlers can use it to build resumable answers (and then set dropAfterBytes, say).
-FixtureResponse rangeResponse(const FixtureRequest &request, const QByteArray &content,
-                              const QByteArray &contentType);
+FixtureResponse rangeResponse(const FixtureRequest &request, const QByteArray &content, const QByteArray &contentType);
 
 // An HTTP/1.1 server on 127.0.0.1 (a free port) that serves from its own thread, so the
 // test thread may block (QProcess::waitForFinished, a nested event loop, ...) while a
@@ -54,15 +53,15 @@ class FixtureServer : public QObject
 {
 public:
     explicit FixtureServer(QObject *parent = nullptr);
-    ~FixtureServer() override;   // stops serving and joins the thread
+    ~FixtureServer() override; // stops serving and joins the thread
 
     // Listens on 127.0.0.1 and starts the thread. Returns false if listening failed.
     // Calling it again while running just returns true.
     bool start();
 
     quint16 port() const;
-    QString baseUrl() const;                            // "http://127.0.0.1:PORT"
-    QString url(const QString &pathAndQuery) const;     // baseUrl() + pathAndQuery
+    QString baseUrl() const;                        // "http://127.0.0.1:PORT"
+    QString url(const QString &pathAndQuery) const; // baseUrl() + pathAndQuery
 
     // Routes match the request path exactly (as sent, or percent-decoded); the query is ignored.
     // A later call for the same path replaces the earlier route.
@@ -78,8 +77,8 @@ public:
     // Called, in the server thread, for requests no route matches. Default: 404.
     void setHandler(std::function<FixtureResponse(const FixtureRequest &)> handler);
 
-    QList<FixtureRequest> requests() const;             // copy of the log, oldest first
-    int requestCount(const QString &path) const;         // requests for that path (as sent or decoded)
+    QList<FixtureRequest> requests() const;      // copy of the log, oldest first
+    int requestCount(const QString &path) const; // requests for that path (as sent or decoded)
     void clearRequests();
 
     struct State;

@@ -48,8 +48,8 @@ ToolResult runTool(const QString &name, const QStringList &arguments)
     const QByteArray err = process.readAllStandardError();
     result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     if (!result.ok)
-        qWarning().noquote() << "testsupport:" << name << arguments.join(u' ') << "failed:"
-                             << QString::fromUtf8(err).trimmed();
+        qWarning().noquote() << "testsupport:" << name << arguments.join(u' ')
+                             << "failed:" << QString::fromUtf8(err).trimmed();
     return result;
 }
 
@@ -61,9 +61,8 @@ QString secondsArgument(double seconds)
 QStringList ffprobeLines(const QString &path, const QString &entries, const QString &format)
 {
     const ToolResult result = runTool(QStringLiteral("ffprobe"),
-                                      {QStringLiteral("-v"), QStringLiteral("error"),
-                                       QStringLiteral("-show_entries"), entries,
-                                       QStringLiteral("-of"), format, QStringLiteral("--"), path});
+                                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                       entries, QStringLiteral("-of"), format, QStringLiteral("--"), path});
     if (!result.ok)
         return {};
     QStringList lines;
@@ -85,10 +84,14 @@ bool producedFile(const QString &path, bool ok)
 bool makeVideo(const QString &path, double seconds, const VideoOptions &options)
 {
     const QString duration = secondsArgument(seconds);
-    QStringList args{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("testsrc=size=%1x%2:rate=25:duration=%3")
-                         .arg(options.width).arg(options.height).arg(duration)};
+    QStringList args{
+        QStringLiteral("-loglevel"),
+        QStringLiteral("error"),
+        QStringLiteral("-y"),
+        QStringLiteral("-f"),
+        QStringLiteral("lavfi"),
+        QStringLiteral("-i"),
+        QStringLiteral("testsrc=size=%1x%2:rate=25:duration=%3").arg(options.width).arg(options.height).arg(duration)};
     if (options.withAudio)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
              << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(duration);
@@ -121,18 +124,20 @@ bool makeVideo(const QString &path, double seconds, const VideoOptions &options)
 
 bool makeAudio(const QString &path, double seconds, const AudioOptions &options)
 {
-    QStringList args{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1")
-                         .arg(secondsArgument(seconds))};
+    QStringList args{QStringLiteral("-loglevel"),
+                     QStringLiteral("error"),
+                     QStringLiteral("-y"),
+                     QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
+                     QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(secondsArgument(seconds))};
     const bool withCover = !options.coverImagePath.isEmpty();
     if (withCover)
         args << QStringLiteral("-i") << options.coverImagePath;
     args << QStringLiteral("-map") << QStringLiteral("0:a");
     if (withCover)
-        args << QStringLiteral("-map") << QStringLiteral("1:v") << QStringLiteral("-c:v")
-             << QStringLiteral("mjpeg") << QStringLiteral("-disposition:v:0")
-             << QStringLiteral("attached_pic") << QStringLiteral("-metadata:s:v")
+        args << QStringLiteral("-map") << QStringLiteral("1:v") << QStringLiteral("-c:v") << QStringLiteral("mjpeg")
+             << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic") << QStringLiteral("-metadata:s:v")
              << QStringLiteral("title=Album cover") << QStringLiteral("-metadata:s:v")
              << QStringLiteral("comment=Cover (front)");
 
@@ -154,10 +159,15 @@ bool makeAudio(const QString &path, double seconds, const AudioOptions &options)
 
 bool makeImage(const QString &path, int width, int height)
 {
-    QStringList args{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+    QStringList args{QStringLiteral("-loglevel"),
+                     QStringLiteral("error"),
+                     QStringLiteral("-y"),
+                     QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
                      QStringLiteral("testsrc=size=%1x%2:rate=1").arg(width).arg(height),
-                     QStringLiteral("-frames:v"), QStringLiteral("1")};
+                     QStringLiteral("-frames:v"),
+                     QStringLiteral("1")};
     const QString ext = QFileInfo(path).suffix().toLower();
     if (ext == u"jpg" || ext == u"jpeg")
         args << QStringLiteral("-pix_fmt") << QStringLiteral("yuvj420p") << QStringLiteral("-q:v")
@@ -169,8 +179,8 @@ bool makeImage(const QString &path, int width, int height)
 
 double probeDuration(const QString &path)
 {
-    const QStringList lines = ffprobeLines(path, QStringLiteral("format=duration"),
-                                           QStringLiteral("default=noprint_wrappers=1:nokey=1"));
+    const QStringList lines =
+        ffprobeLines(path, QStringLiteral("format=duration"), QStringLiteral("default=noprint_wrappers=1:nokey=1"));
     bool ok = false;
     const double seconds = lines.value(0).toDouble(&ok);
     return ok ? seconds : -1.0;
@@ -243,12 +253,12 @@ QByteArray videoPageHtml(const QString &title, const QString &thumbnailUrl, int 
     if (!thumbnailUrl.isEmpty())
         video.insert(QStringLiteral("thumbnailUrl"), thumbnailUrl);
     QByteArray json = QJsonDocument(video).toJson(QJsonDocument::Indented);
-    json.replace("</", "<\\/");   // keep the script element closed only by its own end tag
+    json.replace("</", "<\\/"); // keep the script element closed only by its own end tag
 
     const QByteArray escapedTitle = title.toHtmlEscaped().toUtf8();
     return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + escapedTitle
-        + "</title>\n<script type=\"application/ld+json\">\n" + json
-        + "</script>\n</head>\n<body>\n<h1>" + escapedTitle + "</h1>\n</body>\n</html>\n";
+        + "</title>\n<script type=\"application/ld+json\">\n" + json + "</script>\n</head>\n<body>\n<h1>" + escapedTitle
+        + "</h1>\n</body>\n</html>\n";
 }
 
 } // namespace testsupport

@@ -11,8 +11,8 @@ namespace testsupport {
 
 struct VideoOptions
 {
-    QString title{};          // "title" metadata tag; none when empty
-    bool withAudio = true;    // adds a sine tone
+    QString title{};       // "title" metadata tag; none when empty
+    bool withAudio = true; // adds a sine tone
     int width = 320;
     int height = 240;
 };

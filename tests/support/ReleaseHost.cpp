@@ -1,8 +1,8 @@
 #include "ReleaseHost.h"
 
 #include "Files.h"
-#include "base/Platform.h"
 #include "TestArchive.h"
+#include "base/Platform.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -18,7 +18,7 @@ class SilentServer : public QObject
 public:
     explicit SilentServer(QByteArray opening, QObject *parent = nullptr);
     bool isListening() const { return m_server.isListening(); }
-    QString url(const QString &path) const;   // "http://127.0.0.1:PORT" + path
+    QString url(const QString &path) const; // "http://127.0.0.1:PORT" + path
 
 private:
     QTcpServer m_server;

@@ -72,7 +72,8 @@ bool writeArchive(const QString &path, ArchiveFormat format, const QList<Archive
         if (archive_write_header(writer.get(), entry.get()) < ARCHIVE_WARN)
             return failed(writer.get(), "header");
         if (item.kind == ArchiveEntry::Kind::File && !item.content.isEmpty()
-            && archive_write_data(writer.get(), item.content.constData(), size_t(item.content.size())) != item.content.size())
+            && archive_write_data(writer.get(), item.content.constData(), size_t(item.content.size()))
+                != item.content.size())
             return failed(writer.get(), "data");
     }
     if (archive_write_close(writer.get()) != ARCHIVE_OK)

@@ -13,14 +13,20 @@ struct ArchiveEntry
     enum class Kind { File, Folder, Symlink, Hardlink };
 
     QString name;
-    QByteArray content{};     // File
+    QByteArray content{}; // File
     Kind kind = Kind::File;
-    QString linkTarget{};     // Symlink, Hardlink
+    QString linkTarget{}; // Symlink, Hardlink
 
     static ArchiveEntry file(const QString &name, const QByteArray &content) { return {name, content}; }
     static ArchiveEntry folder(const QString &name) { return {name, {}, Kind::Folder}; }
-    static ArchiveEntry symlink(const QString &name, const QString &target) { return {name, {}, Kind::Symlink, target}; }
-    static ArchiveEntry hardlink(const QString &name, const QString &target) { return {name, {}, Kind::Hardlink, target}; }
+    static ArchiveEntry symlink(const QString &name, const QString &target)
+    {
+        return {name, {}, Kind::Symlink, target};
+    }
+    static ArchiveEntry hardlink(const QString &name, const QString &target)
+    {
+        return {name, {}, Kind::Hardlink, target};
+    }
 };
 
 enum class ArchiveFormat { Zip, TarXz };

@@ -55,8 +55,7 @@ void isolateEnvironment()
         return;
     auto root = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quor-test-XXXXXX"));
     if (!root->isValid()) {
-        std::fprintf(stderr, "testsupport: cannot make a temporary folder: %s\n",
-                     qPrintable(root->errorString()));
+        std::fprintf(stderr, "testsupport: cannot make a temporary folder: %s\n", qPrintable(root->errorString()));
         std::abort();
     }
     const QString base = root->path();

@@ -44,10 +44,10 @@ public:
     ConsoleCapture(const ConsoleCapture &) = delete;
     ConsoleCapture &operator=(const ConsoleCapture &) = delete;
 
-    QStringList lines() const;                                // message texts, oldest first
-    QStringList lines(const QString &category) const;         // only that category, e.g. "quor"
+    QStringList lines() const;                        // message texts, oldest first
+    QStringList lines(const QString &category) const; // only that category, e.g. "quor"
     QList<Message> messages() const;
-    bool contains(const QString &substring) const;            // in any recorded text
+    bool contains(const QString &substring) const; // in any recorded text
     void clear();
 
 private:
@@ -56,21 +56,21 @@ private:
 
     mutable QMutex m_mutex;
     QList<Message> m_messages;
-    QtMessageHandler m_previous = nullptr;   // handler before this capture (bottom of the chain)
-    ConsoleCapture *m_outer = nullptr;       // the capture that was active before this one
+    QtMessageHandler m_previous = nullptr; // handler before this capture (bottom of the chain)
+    ConsoleCapture *m_outer = nullptr;     // the capture that was active before this one
 };
 
 } // namespace testsupport
 
 // Like QTEST_GUILESS_MAIN (a QCoreApplication), isolating the environment first.
 // The test class may still have a static initMain(), called before the application exists.
-#define QUOR_TEST_MAIN_CORE(TestObject)                                                          \
-    int main(int argc, char *argv[])                                                             \
-    {                                                                                            \
-        ::testsupport::isolateEnvironment();                                                     \
-        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                       \
-        QCoreApplication app(argc, argv);                                                        \
-        TestObject tc;                                                                           \
-        QTEST_SET_MAIN_SOURCE_PATH                                                               \
-        return QTest::qExec(&tc, argc, argv);                                                    \
+#define QUOR_TEST_MAIN_CORE(TestObject)                                                                                \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        ::testsupport::isolateEnvironment();                                                                           \
+        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                             \
+        QCoreApplication app(argc, argv);                                                                              \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
     }

@@ -6,8 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUrlQuery>
 #include <QProcess>
+#include <QUrlQuery>
 
 namespace testsupport {
 
@@ -48,13 +48,13 @@ QByteArray VideoSite::playlistServiceAnswer(const QString &title, const QStringL
         const QString length = QStringLiteral("%1:%2")
                                    .arg(page.seconds / 60, 2, 10, QLatin1Char('0'))
                                    .arg(page.seconds % 60, 2, 10, QLatin1Char('0'));
-        contents.append(QJsonObject{
-            {QStringLiteral("video"),
-             QJsonObject{{QStringLiteral("videoId"), slug},
-                         {QStringLiteral("title"), page.title},
-                         {QStringLiteral("lengthText"), length},
-                         {QStringLiteral("thumbnails"), QJsonArray{QJsonObject{{QStringLiteral("url"), thumbnailUrl()},
-                                                                               {QStringLiteral("width"), 64}}}}}}});
+        contents.append(QJsonObject{{QStringLiteral("video"),
+                                     QJsonObject{{QStringLiteral("videoId"), slug},
+                                                 {QStringLiteral("title"), page.title},
+                                                 {QStringLiteral("lengthText"), length},
+                                                 {QStringLiteral("thumbnails"),
+                                                  QJsonArray{QJsonObject{{QStringLiteral("url"), thumbnailUrl()},
+                                                                         {QStringLiteral("width"), 64}}}}}}});
     }
     QJsonObject answer{{QStringLiteral("contents"), contents}};
     if (withTitle)

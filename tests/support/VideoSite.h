@@ -6,8 +6,8 @@
 #include <QMutex>
 #include <QString>
 
-#include <memory>
 #include <QTemporaryDir>
+#include <memory>
 
 namespace testsupport {
 

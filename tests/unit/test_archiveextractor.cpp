@@ -1,11 +1,11 @@
 // Taking ffmpeg and ffprobe out of zip and tar.xz archives written at test time with libarchive.
 
 #include "Files.h"
-#include "tools/ArchiveExtractor.h"
-#include "base/Platform.h"
-#include "base/QuorError.h"
 #include "TestArchive.h"
 #include "TestEnvironment.h"
+#include "base/Platform.h"
+#include "base/QuorError.h"
+#include "tools/ArchiveExtractor.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -40,7 +40,8 @@ QStringList everythingUnder(const QString &root)
 Files filesIn(const QString &folder)
 {
     Files files;
-    const QFileInfoList infos = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList infos =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &info : infos)
         files.insert(info.fileName(), info.isSymLink() ? QByteArray("<link>") : readFile(info.filePath()));
     return files;
@@ -165,9 +166,12 @@ void TestArchiveExtractor::hostileEntriesStayInsideTheToolsFolder()
 
     ArchiveExtractor({Ffmpeg, Ffprobe}).extract(archive, m_tools);
 
-    QStringList expected{QStringLiteral("binaries"), QStringLiteral("binaries/") + Ffmpeg,
-                         QStringLiteral("binaries/") + Ffprobe, QStringLiteral("binaries") + suffix(format),
-                         QStringLiteral("outside"), QStringLiteral("outside/victim")};
+    QStringList expected{QStringLiteral("binaries"),
+                         QStringLiteral("binaries/") + Ffmpeg,
+                         QStringLiteral("binaries/") + Ffprobe,
+                         QStringLiteral("binaries") + suffix(format),
+                         QStringLiteral("outside"),
+                         QStringLiteral("outside/victim")};
     expected.sort();
     QCOMPARE(everythingUnder(m_root->path()), expected);
     QCOMPARE(readFile(victim), QByteArray("original"));
@@ -213,7 +217,8 @@ void TestArchiveExtractor::unreadableArchiveFails_data()
         QByteArray big(300000, Qt::Uninitialized);
         for (int i = 0; i < big.size(); ++i)
             big[i] = char((i * 7919) % 251);
-        QVERIFY(writeArchive(path, ArchiveFormat::TarXz, {ArchiveEntry::file(Ffmpeg, big), ArchiveEntry::file(Ffprobe, big)}));
+        QVERIFY(writeArchive(path, ArchiveFormat::TarXz,
+                             {ArchiveEntry::file(Ffmpeg, big), ArchiveEntry::file(Ffprobe, big)}));
         archive = readFile(path);
     }
     QTest::newRow("not an archive") << QByteArray("<html>Service unavailable</html>\n");
@@ -230,8 +235,9 @@ void TestArchiveExtractor::unreadableArchiveFails()
         ArchiveExtractor({Ffmpeg, Ffprobe}).extract(archive, m_tools);
         QFAIL("an unreadable archive was accepted");
     } catch (const QuorError &error) {
-        QVERIFY2(error.message().startsWith(QStringLiteral("Cannot read the archive ") + archive + QStringLiteral(": ")),
-                 qPrintable(error.message()));
+        QVERIFY2(
+            error.message().startsWith(QStringLiteral("Cannot read the archive ") + archive + QStringLiteral(": ")),
+            qPrintable(error.message()));
     }
     QVERIFY(!QFileInfo::exists(m_tools + QLatin1Char('/') + Ffprobe));
     const QStringList left = everythingUnder(m_tools);
@@ -248,8 +254,9 @@ void TestArchiveExtractor::targetThatCannotBeReplacedFails()
         ArchiveExtractor({Ffmpeg, Ffprobe}).extract(archive, m_tools);
         QFAIL("the folder was replaced");
     } catch (const QuorError &error) {
-        QVERIFY2(error.message().startsWith(QStringLiteral("Cannot create file ") + m_tools + QLatin1Char('/') + Ffmpeg),
-                 qPrintable(error.message()));
+        QVERIFY2(
+            error.message().startsWith(QStringLiteral("Cannot create file ") + m_tools + QLatin1Char('/') + Ffmpeg),
+            qPrintable(error.message()));
     }
     QCOMPARE(everythingUnder(m_tools), (QStringList{Ffmpeg, Ffmpeg + QStringLiteral("/inside")}));
 }

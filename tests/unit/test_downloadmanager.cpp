@@ -1,11 +1,11 @@
 // The engine's bookkeeping, without network: ids, the add paths, and the list model over it.
 
+#include "TestEnvironment.h"
+#include "base/Preferences.h"
 #include "download/DownloadHistory.h"
 #include "download/DownloadListModel.h"
 #include "download/DownloadManager.h"
 #include "download/HistoryStore.h"
-#include "base/Preferences.h"
-#include "TestEnvironment.h"
 
 #include <QtTest>
 #include <qcoro/qcorotask.h>
@@ -60,8 +60,9 @@ void TestDownloadManager::idsAreUniqueWithinOneMillisecond()
     QStringList ids;
     for (const DownloadEntry &entry : manager->downloads())
         ids << entry.id();
-    QCOMPARE(ids, (QStringList{QStringLiteral("1700000000000"), QStringLiteral("1700000000001"),
-                               QStringLiteral("1700000000002")}));
+    QCOMPARE(ids,
+             (QStringList{QStringLiteral("1700000000000"), QStringLiteral("1700000000001"),
+                          QStringLiteral("1700000000002")}));
 }
 
 void TestDownloadManager::runnerIsMarkedBusyBeforeItsFirstWait()

@@ -58,10 +58,10 @@ public:
     {
         QString id;
         QString status;
-        bool changed = false;    // entryChanged (else entriesAppended)
-        bool busy = false;       // isDownloading()
-        int queued = 0;          // queuedCount()
-        QStringList running;     // ids with a running process
+        bool changed = false; // entryChanged (else entriesAppended)
+        bool busy = false;    // isDownloading()
+        int queued = 0;       // queuedCount()
+        QStringList running;  // ids with a running process
     };
 
     explicit Timeline(DownloadManager &manager)
@@ -237,7 +237,8 @@ void TestDownloadQueue::runsOneJobAtATimeInOrder_data()
         << QStringList{completed, completed, completed};
     QTest::newRow("a failure in the middle")
         << false
-        << QStringList{fakeAddress(ok, QStringLiteral("One")), fakeAddress(fail, QStringLiteral("Two"), QStringLiteral("after=2")),
+        << QStringList{fakeAddress(ok, QStringLiteral("One")),
+                       fakeAddress(fail, QStringLiteral("Two"), QStringLiteral("after=2")),
                        fakeAddress(ok, QStringLiteral("Three"))}
         << QStringList{completed, failed, completed};
     QTest::newRow("a failure before any progress, then a failed lookup")
@@ -324,9 +325,10 @@ void TestDownloadQueue::nextRunWaitsForThePause()
     const auto pause = 150ms;
     // One playlist add queues both at once, so the second surely waits when the first ends.
     FakeTools tools;
-    tools.playlist = playlistListing(QStringLiteral("Pair"),
-                                     {fakeAddress(QStringLiteral("ok"), QStringLiteral("First"), QStringLiteral("steps=2")),
-                                      fakeAddress(QStringLiteral("ok"), QStringLiteral("Second"), QStringLiteral("steps=2"))});
+    tools.playlist =
+        playlistListing(QStringLiteral("Pair"),
+                        {fakeAddress(QStringLiteral("ok"), QStringLiteral("First"), QStringLiteral("steps=2")),
+                         fakeAddress(QStringLiteral("ok"), QStringLiteral("Second"), QStringLiteral("steps=2"))});
     QVERIFY(makeFakeTools(m_sandbox->tools, tools));
     QObject probing; // ends the probes' connection and timers with the test
     auto manager = makeManager(pause);
@@ -353,8 +355,8 @@ void TestDownloadQueue::nextRunWaitsForThePause()
         if (entry.status() != completed)
             return;
         QTimer::singleShot(pause / 3, Qt::PreciseTimer, &probing, [&, engine, id = entry.id()] {
-            probes.append(Probe{id, engine->isDownloading(), engine->hasActiveProcess(second),
-                                status(*engine, second), downloadRuns().size()});
+            probes.append(Probe{id, engine->isDownloading(), engine->hasActiveProcess(second), status(*engine, second),
+                                downloadRuns().size()});
         });
     });
 
@@ -384,7 +386,8 @@ void TestDownloadQueue::statusFollowsTheRun_data()
     QTest::addColumn<QStringList>("files");
     const QString audio = QStringLiteral("Audio");
     QTest::newRow("eight steps into mp3")
-        << audio << QStringLiteral("mp3") << fakeAddress(QStringLiteral("ok"), QStringLiteral("Song"), QStringLiteral("steps=8"))
+        << audio << QStringLiteral("mp3")
+        << fakeAddress(QStringLiteral("ok"), QStringLiteral("Song"), QStringLiteral("steps=8"))
         << QStringList{starting,
                        QStringLiteral("12.50%"),
                        QStringLiteral("25.00%"),
@@ -396,17 +399,20 @@ void TestDownloadQueue::statusFollowsTheRun_data()
                        QStringLiteral("100.00%"),
                        completed}
         << QStringList{QStringLiteral("Song.mp3")};
-    QTest::newRow("video into mkv")
-        << QStringLiteral("Video") << QStringLiteral("mkv")
-        << fakeAddress(QStringLiteral("ok"), QStringLiteral("Film"), QStringLiteral("steps=2"))
-        << QStringList{starting, QStringLiteral("50.00%"), QStringLiteral("100.00%"), completed}
-        << QStringList{QStringLiteral("Film.mkv")};
+    QTest::newRow("video into mkv") << QStringLiteral("Video") << QStringLiteral("mkv")
+                                    << fakeAddress(QStringLiteral("ok"), QStringLiteral("Film"),
+                                                   QStringLiteral("steps=2"))
+                                    << QStringList{starting, QStringLiteral("50.00%"), QStringLiteral("100.00%"),
+                                                   completed}
+                                    << QStringList{QStringLiteral("Film.mkv")};
     QTest::newRow("failure after two of four")
-        << audio << QStringLiteral("mp3") << fakeAddress(QStringLiteral("fail"), QStringLiteral("Song"), QStringLiteral("after=2"))
+        << audio << QStringLiteral("mp3")
+        << fakeAddress(QStringLiteral("fail"), QStringLiteral("Song"), QStringLiteral("after=2"))
         << QStringList{starting, QStringLiteral("25.00%"), QStringLiteral("50.00%"), failed}
         << QStringList{QStringLiteral("Song.mp3.part")};
     QTest::newRow("failure before any progress")
-        << audio << QStringLiteral("mp3") << fakeAddress(QStringLiteral("fail"), QStringLiteral("Song"), QStringLiteral("after=0"))
+        << audio << QStringLiteral("mp3")
+        << fakeAddress(QStringLiteral("fail"), QStringLiteral("Song"), QStringLiteral("after=0"))
         << QStringList{starting, failed} << QStringList();
 }
 
@@ -433,8 +439,9 @@ void TestDownloadQueue::statusFollowsTheRun()
     // The run's command line: the preferences' format, the address after the end of the options.
     const QList<FakeRun> downloads = downloadRuns();
     QCOMPARE(downloads.size(), 1);
-    QCOMPARE(downloads.first().option(isAudio ? QStringLiteral("--audio-format") : QStringLiteral("--merge-output-format")),
-             format);
+    QCOMPARE(
+        downloads.first().option(isAudio ? QStringLiteral("--audio-format") : QStringLiteral("--merge-output-format")),
+        format);
     QCOMPARE(downloads.first().arguments.mid(downloads.first().arguments.size() - 2),
              (QStringList{QStringLiteral("--"), address}));
     QVERIFY(!downloads.first().hasArgument(QStringLiteral("--continue")));
@@ -461,8 +468,9 @@ void TestDownloadQueue::stopKeepsItsWord()
     QFETCH(bool, lateOutput);
     auto manager = makeManager();
     StatusLog log(*manager);
-    const QString slowAddress = fakeAddress(QStringLiteral("slow"), QStringLiteral("Slow"),
-                                            lateOutput ? QStringLiteral("every=0&lastwords=1") : QStringLiteral("every=0"));
+    const QString slowAddress =
+        fakeAddress(QStringLiteral("slow"), QStringLiteral("Slow"),
+                    lateOutput ? QStringLiteral("every=0&lastwords=1") : QStringLiteral("every=0"));
     const QString slow = add(*manager, slowAddress);
     const QString next = add(*manager, fakeAddress(QStringLiteral("ok"), QStringLiteral("Next")));
     QTRY_COMPARE_WITH_TIMEOUT(status(*manager, slow), QStringLiteral("25.00%"), 20000);
@@ -484,8 +492,9 @@ void TestDownloadQueue::stopKeepsItsWord()
     // _handleProgress, which puts a percentage over "Paused"/"Cancelled", and _finishRun keeps it.
     // Remove the mark once output after a stop request no longer changes the status.
     if (lateOutput)
-        QEXPECT_FAIL("", "Known fault: a progress line read after pauseDownload/cancelDownload replaces "
-                         "\"Paused\"/\"Cancelled\" with a percentage (_handleProgress ignores the stop request)",
+        QEXPECT_FAIL("",
+                     "Known fault: a progress line read after pauseDownload/cancelDownload replaces "
+                     "\"Paused\"/\"Cancelled\" with a percentage (_handleProgress ignores the stop request)",
                      Continue);
     QCOMPARE(status(*manager, slow), word);
     QVERIFY(!log.of(slow).contains(failed));
@@ -509,7 +518,8 @@ void TestDownloadQueue::resumeContinuesTheSameFile_data()
     QTest::newRow("after pause") << true << QStringLiteral("Slow") << QStringLiteral("Slow.mp3");
     QTest::newRow("after stop") << false << QStringLiteral("Slow") << QStringLiteral("Slow.mp3");
     // A resume asks yt-dlp to print the title (--print title) before its progress lines.
-    QTest::newRow("a title with a percentage") << true << QStringLiteral("Top 40% Hits") << QStringLiteral("Top_40_Hits.mp3");
+    QTest::newRow("a title with a percentage")
+        << true << QStringLiteral("Top 40% Hits") << QStringLiteral("Top_40_Hits.mp3");
 }
 
 void TestDownloadQueue::resumeContinuesTheSameFile()
@@ -544,8 +554,9 @@ void TestDownloadQueue::resumeContinuesTheSameFile()
     QVERIFY(resuming > 0);
     QEXPECT_FAIL("a title with a percentage",
                  "Known fault: a resume's printed title containing \"40%\" is read as progress", Continue);
-    QCOMPARE(statuses.mid(resuming),
-             (QStringList{QStringLiteral("Resuming..."), QStringLiteral("75.00%"), QStringLiteral("100.00%"), completed}));
+    QCOMPARE(
+        statuses.mid(resuming),
+        (QStringList{QStringLiteral("Resuming..."), QStringLiteral("75.00%"), QStringLiteral("100.00%"), completed}));
 
     // The second run continued the first run's file in the first run's folder.
     const QList<FakeRun> downloads = downloadRuns();
@@ -584,7 +595,8 @@ void TestDownloadQueue::resumeWhileItsProcessRunsDoesNothing()
 
 void TestDownloadQueue::resumeOfAPlaylistVideoUsesItsFirstFolder()
 {
-    const QString address = fakeAddress(QStringLiteral("slow"), QStringLiteral("Slow Song"), QStringLiteral("stall=2&every=0"));
+    const QString address =
+        fakeAddress(QStringLiteral("slow"), QStringLiteral("Slow Song"), QStringLiteral("stall=2&every=0"));
     FakeTools tools;
     tools.playlist = playlistListing(QStringLiteral("Road Trip"), {address});
     QVERIFY(makeFakeTools(m_sandbox->tools, tools));
@@ -625,8 +637,10 @@ void TestDownloadQueue::resumeOfAPlaylistVideoUsesItsFirstFolder()
 void TestDownloadQueue::resumeOfAWaitingDownloadRunsItOnce()
 {
     auto manager = makeManager();
-    const QString running = add(*manager, fakeAddress(QStringLiteral("slow"), QStringLiteral("Running"), QStringLiteral("every=0")));
-    const QString waitingAddress = fakeAddress(QStringLiteral("ok"), QStringLiteral("Waiting"), QStringLiteral("steps=2"));
+    const QString running =
+        add(*manager, fakeAddress(QStringLiteral("slow"), QStringLiteral("Running"), QStringLiteral("every=0")));
+    const QString waitingAddress =
+        fakeAddress(QStringLiteral("ok"), QStringLiteral("Waiting"), QStringLiteral("steps=2"));
     const QString waiting = add(*manager, waitingAddress);
     QCOMPARE(manager->queuedCount(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(status(*manager, running), QStringLiteral("25.00%"), 20000);
@@ -650,7 +664,8 @@ void TestDownloadQueue::resumeOfAWaitingDownloadRunsItOnce()
 void TestDownloadQueue::deleteOfTheRunningDownload()
 {
     auto manager = makeManager();
-    const QString firstAddress = fakeAddress(QStringLiteral("slow"), QStringLiteral("First"), QStringLiteral("every=0"));
+    const QString firstAddress =
+        fakeAddress(QStringLiteral("slow"), QStringLiteral("First"), QStringLiteral("every=0"));
     const QString slowAddress = fakeAddress(QStringLiteral("slow"), QStringLiteral("Slow"));
     const QString lastAddress = fakeAddress(QStringLiteral("ok"), QStringLiteral("Last"), QStringLiteral("steps=2"));
     const QString first = add(*manager, firstAddress);
@@ -675,13 +690,15 @@ void TestDownloadQueue::deleteOfTheRunningDownload()
     QCOMPARE(downloadAddresses(), (QStringList{firstAddress, slowAddress, lastAddress}));
     QCOMPARE(endOf(downloads.at(1).pid).how, QStringLiteral("signal"));
     QVERIFY(!HistoryStore::instance().read().value_or(QString()).contains(slow));
-    QCOMPARE(savedFiles().filter(QRegularExpression(QStringLiteral("\\.mp3$"))), QStringList{QStringLiteral("Last.mp3")});
+    QCOMPARE(savedFiles().filter(QRegularExpression(QStringLiteral("\\.mp3$"))),
+             QStringList{QStringLiteral("Last.mp3")});
 }
 
 void TestDownloadQueue::deleteOfAWaitingDownload()
 {
     auto manager = makeManager();
-    const QString firstAddress = fakeAddress(QStringLiteral("slow"), QStringLiteral("First"), QStringLiteral("every=0"));
+    const QString firstAddress =
+        fakeAddress(QStringLiteral("slow"), QStringLiteral("First"), QStringLiteral("every=0"));
     const QString waitingAddress = fakeAddress(QStringLiteral("ok"), QStringLiteral("Waiting"));
     const QString first = add(*manager, firstAddress);
     const QString waiting = add(*manager, waitingAddress);

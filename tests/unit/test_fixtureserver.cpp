@@ -107,8 +107,7 @@ private Q_SLOTS:
 
 private:
     QNetworkReply *send(const QByteArray &method, const QString &pathAndQuery,
-                        const QList<QPair<QByteArray, QByteArray>> &headers = {},
-                        const QByteArray &body = {});
+                        const QList<QPair<QByteArray, QByteArray>> &headers = {}, const QByteArray &body = {});
 
     std::unique_ptr<FixtureServer> m_server;
     std::unique_ptr<QNetworkAccessManager> m_network;
@@ -119,8 +118,7 @@ private:
 };
 
 QNetworkReply *TestFixtureServer::send(const QByteArray &method, const QString &pathAndQuery,
-                                       const QList<QPair<QByteArray, QByteArray>> &headers,
-                                       const QByteArray &body)
+                                       const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body)
 {
     QNetworkRequest request(QUrl(m_server->url(pathAndQuery)));
     for (const auto &header : headers)
@@ -207,11 +205,11 @@ void TestFixtureServer::cannedResponseAndRequestLog()
     QCOMPARE(seen.path, QByteArray("/api/thing"));
     QCOMPARE(seen.query, QByteArray("id=7&x=y"));
     QCOMPARE(seen.headers.value("x-fixture-test"), QByteArray("hello"));
-    QVERIFY(!seen.headers.contains("X-Fixture-Test"));   // names are lower-case
+    QVERIFY(!seen.headers.contains("X-Fixture-Test")); // names are lower-case
     QCOMPARE(seen.headers.value("host"), QStringLiteral("127.0.0.1:%1").arg(m_server->port()).toUtf8());
     QCOMPARE(seen.body, requestBody);
     QCOMPARE(m_server->requestCount(QStringLiteral("/api/thing")), 1);
-    QCOMPARE(m_server->requestCount(QStringLiteral("/api/thing?id=7&x=y")), 0);   // counted by path only
+    QCOMPARE(m_server->requestCount(QStringLiteral("/api/thing?id=7&x=y")), 0); // counted by path only
 }
 
 void TestFixtureServer::unmatchedPathFallsBackToHandler()
@@ -284,16 +282,14 @@ void TestFixtureServer::rangeRequest_data()
     QTest::newRow("no range") << QByteArray() << 200 << 0 << 100000 << QByteArray();
     QTest::newRow("resume from offset") << QByteArray("bytes=1000-") << 206 << 1000 << 99000
                                         << QByteArray("bytes 1000-99999/100000");
-    QTest::newRow("closed range") << QByteArray("bytes=10-19") << 206 << 10 << 10
-                                  << QByteArray("bytes 10-19/100000");
+    QTest::newRow("closed range") << QByteArray("bytes=10-19") << 206 << 10 << 10 << QByteArray("bytes 10-19/100000");
     QTest::newRow("suffix") << QByteArray("bytes=-100") << 206 << 99900 << 100
                             << QByteArray("bytes 99900-99999/100000");
     QTest::newRow("end past size") << QByteArray("bytes=99990-200000") << 206 << 99990 << 10
                                    << QByteArray("bytes 99990-99999/100000");
     QTest::newRow("last byte") << QByteArray("bytes=99999-") << 206 << 99999 << 1
                                << QByteArray("bytes 99999-99999/100000");
-    QTest::newRow("start at size") << QByteArray("bytes=100000-") << 416 << 0 << 0
-                                   << QByteArray("bytes */100000");
+    QTest::newRow("start at size") << QByteArray("bytes=100000-") << 416 << 0 << 0 << QByteArray("bytes */100000");
 }
 
 void TestFixtureServer::rangeRequest()
@@ -450,30 +446,34 @@ void TestFixtureServer::droppedConnection()
 void TestFixtureServer::mediaHelpersMakeRealFiles_data()
 {
     QTest::addColumn<QString>("fileName");
-    QTest::addColumn<QString>("kind");   // video, silent video, audio, audio with cover, image
+    QTest::addColumn<QString>("kind"); // video, silent video, audio, audio with cover, image
     QTest::addColumn<QStringList>("codecs");
     QTest::addColumn<QStringList>("streams");
 
-    QTest::newRow("mp4") << "a.mp4" << "video" << QStringList{QStringLiteral("h264"), QStringLiteral("aac")}
+    QTest::newRow("mp4") << "a.mp4"
+                         << "video" << QStringList{QStringLiteral("h264"), QStringLiteral("aac")}
                          << QStringList{QStringLiteral("video"), QStringLiteral("audio")};
-    QTest::newRow("mp4 silent") << "b.mp4" << "silent video" << QStringList{QStringLiteral("h264")}
+    QTest::newRow("mp4 silent") << "b.mp4"
+                                << "silent video" << QStringList{QStringLiteral("h264")}
                                 << QStringList{QStringLiteral("video")};
-    QTest::newRow("webm") << "c.webm" << "video" << QStringList{QStringLiteral("vp9"), QStringLiteral("opus")}
+    QTest::newRow("webm") << "c.webm"
+                          << "video" << QStringList{QStringLiteral("vp9"), QStringLiteral("opus")}
                           << QStringList{QStringLiteral("video"), QStringLiteral("audio")};
-    QTest::newRow("mkv") << "d.mkv" << "video" << QStringList{QStringLiteral("h264"), QStringLiteral("aac")}
+    QTest::newRow("mkv") << "d.mkv"
+                         << "video" << QStringList{QStringLiteral("h264"), QStringLiteral("aac")}
                          << QStringList{QStringLiteral("video"), QStringLiteral("audio")};
-    QTest::newRow("mp3") << "e.mp3" << "audio" << QStringList{QStringLiteral("mp3")}
-                         << QStringList{QStringLiteral("audio")};
-    QTest::newRow("mp3 with cover") << "f.mp3" << "audio with cover"
-                                    << QStringList{QStringLiteral("mp3"), QStringLiteral("mjpeg")}
+    QTest::newRow("mp3") << "e.mp3"
+                         << "audio" << QStringList{QStringLiteral("mp3")} << QStringList{QStringLiteral("audio")};
+    QTest::newRow("mp3 with cover") << "f.mp3"
+                                    << "audio with cover" << QStringList{QStringLiteral("mp3"), QStringLiteral("mjpeg")}
                                     << QStringList{QStringLiteral("audio"), QStringLiteral("video")};
-    QTest::newRow("m4a with cover") << "g.m4a" << "audio with cover"
-                                    << QStringList{QStringLiteral("aac"), QStringLiteral("mjpeg")}
+    QTest::newRow("m4a with cover") << "g.m4a"
+                                    << "audio with cover" << QStringList{QStringLiteral("aac"), QStringLiteral("mjpeg")}
                                     << QStringList{QStringLiteral("audio"), QStringLiteral("video")};
-    QTest::newRow("png") << "h.png" << "image" << QStringList{QStringLiteral("png")}
-                         << QStringList{QStringLiteral("video")};
-    QTest::newRow("jpg") << "i.jpg" << "image" << QStringList{QStringLiteral("mjpeg")}
-                         << QStringList{QStringLiteral("video")};
+    QTest::newRow("png") << "h.png"
+                         << "image" << QStringList{QStringLiteral("png")} << QStringList{QStringLiteral("video")};
+    QTest::newRow("jpg") << "i.jpg"
+                         << "image" << QStringList{QStringLiteral("mjpeg")} << QStringList{QStringLiteral("video")};
 }
 
 void TestFixtureServer::mediaHelpersMakeRealFiles()
@@ -517,10 +517,10 @@ void TestFixtureServer::ytDlpReadsVideoPage()
     m_server->setResponse(QStringLiteral("/watch/clip"), page);
     QVERIFY(page.body.contains("\"PT1M5S\""));
 
-    const ToolRun run = runBlocking(m_tools + QStringLiteral("/yt-dlp"),
-                                    {QStringLiteral("-j"), QStringLiteral("--ignore-config"),
-                                     QStringLiteral("--no-playlist"), QStringLiteral("--"),
-                                     m_server->url(QStringLiteral("/watch/clip"))});
+    const ToolRun run =
+        runBlocking(m_tools + QStringLiteral("/yt-dlp"),
+                    {QStringLiteral("-j"), QStringLiteral("--ignore-config"), QStringLiteral("--no-playlist"),
+                     QStringLiteral("--"), m_server->url(QStringLiteral("/watch/clip"))});
     QVERIFY2(run.finished && run.exitCode == 0, run.err.constData());
 
     QJsonParseError error;
@@ -547,11 +547,11 @@ void TestFixtureServer::ytDlpDownloadsVideoFromPage()
 
     const QString out = m_dir.filePath(QStringLiteral("download"));
     QVERIFY(QDir().mkpath(out));
-    const ToolRun run = runBlocking(m_tools + QStringLiteral("/yt-dlp"),
-                                    {QStringLiteral("--ignore-config"), QStringLiteral("--no-playlist"),
-                                     QStringLiteral("--no-progress"), QStringLiteral("-o"),
-                                     out + QStringLiteral("/%(title)s.%(ext)s"), QStringLiteral("--"),
-                                     m_server->url(QStringLiteral("/watch/download"))});
+    const ToolRun run =
+        runBlocking(m_tools + QStringLiteral("/yt-dlp"),
+                    {QStringLiteral("--ignore-config"), QStringLiteral("--no-playlist"),
+                     QStringLiteral("--no-progress"), QStringLiteral("-o"), out + QStringLiteral("/%(title)s.%(ext)s"),
+                     QStringLiteral("--"), m_server->url(QStringLiteral("/watch/download"))});
     QVERIFY2(run.finished && run.exitCode == 0, run.err.constData());
 
     const QString file = out + QStringLiteral("/Downloaded Clip.mp4");
@@ -575,11 +575,11 @@ void TestFixtureServer::ytDlpResumesAfterDroppedConnection()
     });
 
     const QString out = m_dir.filePath(QStringLiteral("flaky"));
-    const ToolRun run = runBlocking(m_tools + QStringLiteral("/yt-dlp"),
-                                    {QStringLiteral("--ignore-config"), QStringLiteral("--no-playlist"),
-                                     QStringLiteral("--no-progress"), QStringLiteral("-o"),
-                                     out + QStringLiteral("/%(id)s.%(ext)s"), QStringLiteral("--"),
-                                     m_server->url(QStringLiteral("/flaky/clip.mp4"))});
+    const ToolRun run =
+        runBlocking(m_tools + QStringLiteral("/yt-dlp"),
+                    {QStringLiteral("--ignore-config"), QStringLiteral("--no-playlist"),
+                     QStringLiteral("--no-progress"), QStringLiteral("-o"), out + QStringLiteral("/%(id)s.%(ext)s"),
+                     QStringLiteral("--"), m_server->url(QStringLiteral("/flaky/clip.mp4"))});
     m_server->setHandler({});
     QVERIFY2(run.finished && run.exitCode == 0, run.err.constData());
 
@@ -603,9 +603,13 @@ void TestFixtureServer::ytDlpContinuesKilledDownload()
     m_server->serveFile(QStringLiteral("/media/big.mp4"), bigClip, "video/mp4", 32 * 1024);
 
     const QString out = m_dir.filePath(QStringLiteral("continued"));
-    const QStringList arguments{QStringLiteral("--ignore-config"), QStringLiteral("--no-playlist"),
-                                QStringLiteral("--no-progress"), QStringLiteral("--continue"),
-                                QStringLiteral("-o"), out + QStringLiteral("/big.%(ext)s"), QStringLiteral("--"),
+    const QStringList arguments{QStringLiteral("--ignore-config"),
+                                QStringLiteral("--no-playlist"),
+                                QStringLiteral("--no-progress"),
+                                QStringLiteral("--continue"),
+                                QStringLiteral("-o"),
+                                out + QStringLiteral("/big.%(ext)s"),
+                                QStringLiteral("--"),
                                 m_server->url(QStringLiteral("/media/big.mp4"))};
     QProcess first;
     first.start(m_tools + QStringLiteral("/yt-dlp"), arguments);
@@ -616,7 +620,7 @@ void TestFixtureServer::ytDlpContinuesKilledDownload()
     const qint64 partial = QFileInfo(part).size();
     QVERIFY(partial > 0 && partial < clip.size());
 
-    m_server->serveFile(QStringLiteral("/media/big.mp4"), bigClip, "video/mp4");   // full speed for the rest
+    m_server->serveFile(QStringLiteral("/media/big.mp4"), bigClip, "video/mp4"); // full speed for the rest
     m_server->clearRequests();
     const ToolRun second = runBlocking(m_tools + QStringLiteral("/yt-dlp"), arguments);
     QVERIFY2(second.finished && second.exitCode == 0, second.err.constData());
@@ -651,7 +655,7 @@ void TestFixtureServer::environmentIsIsolated()
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
         | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     QCOMPARE(runtime.permissions() & owner, owner);
-    QCOMPARE(runtime.permissions() & others, QFileDevice::Permissions());   // mode 0700
+    QCOMPARE(runtime.permissions() & others, QFileDevice::Permissions()); // mode 0700
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), runtime.absoluteFilePath());
 
     for (const char *tool : {"yt-dlp", "ffmpeg", "ffprobe"}) {
@@ -680,11 +684,12 @@ void TestFixtureServer::consoleCaptureRecordsAndForwards()
             QCOMPARE(inner.lines(), QStringList({QStringLiteral("second line"), QStringLiteral("from a thread")}));
         }
         qInfo() << "third line";
-        QCOMPARE(outer.lines(), QStringList({QStringLiteral("first line"), QStringLiteral("second line"),
-                                             QStringLiteral("from a thread"), QStringLiteral("third line")}));
-        QCOMPARE(outer.lines(QStringLiteral("quor.selftest")),
+        QCOMPARE(outer.lines(),
                  QStringList({QStringLiteral("first line"), QStringLiteral("second line"),
-                              QStringLiteral("from a thread")}));
+                              QStringLiteral("from a thread"), QStringLiteral("third line")}));
+        QCOMPARE(outer.lines(QStringLiteral("quor.selftest")),
+                 QStringList(
+                     {QStringLiteral("first line"), QStringLiteral("second line"), QStringLiteral("from a thread")}));
         QVERIFY(outer.contains(QStringLiteral("from a")));
         QVERIFY(!outer.contains(QStringLiteral("fourth")));
         QCOMPARE(outer.messages().value(0).type, QtInfoMsg);

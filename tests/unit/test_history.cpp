@@ -1,10 +1,10 @@
 // The download history store: what is saved, what comes back, and what a
 // damaged or interrupted store leaves.
 
+#include "TestEnvironment.h"
 #include "download/DownloadHistory.h"
 #include "download/DownloadManager.h"
 #include "download/HistoryStore.h"
-#include "TestEnvironment.h"
 
 #include <QtTest>
 #include <qcoro/qcorotask.h>
@@ -121,13 +121,14 @@ void TestHistory::restoredOnlyWithin24Hours()
 
 void TestHistory::savedFormKeepsEveryKeyInOrder()
 {
-    const QString text = QStringLiteral(
-        R"([{"id":"1","file":"Song","duration":"01:05","quality":"N/A","status":"45.30%","progress":45.3,)"
-        R"("thumbnail":"t.jpg","playlistTitle":null,"videoId":"v1","url":"https://x.test/w?v=1",)"
-        R"("extra":{"nested":[1,"two"]},"filePath":"/m/a.mp3","timestamp":%1},)"
-        R"({"id":"2","file":"Say \"hi\"\n","duration":"--:--","quality":"N/A","status":"Failed","progress":null,)"
-        R"("thumbnail":"assets/images/thumb_placeholder.png","timestamp":%1}])")
-                             .arg(savedAt);
+    const QString text =
+        QStringLiteral(
+            R"([{"id":"1","file":"Song","duration":"01:05","quality":"N/A","status":"45.30%","progress":45.3,)"
+            R"("thumbnail":"t.jpg","playlistTitle":null,"videoId":"v1","url":"https://x.test/w?v=1",)"
+            R"("extra":{"nested":[1,"two"]},"filePath":"/m/a.mp3","timestamp":%1},)"
+            R"({"id":"2","file":"Say \"hi\"\n","duration":"--:--","quality":"N/A","status":"Failed","progress":null,)"
+            R"("thumbnail":"assets/images/thumb_placeholder.png","timestamp":%1}])")
+            .arg(savedAt);
     HistoryStore::instance().write(text);
     auto manager = makeManager(savedAt + hour);
     QCoro::waitFor(manager->loadDownloadHistory());
@@ -163,10 +164,10 @@ void TestHistory::loadingAppendsAfterExistingEntries()
 
 void TestHistory::deleteRemovesTheStoredRecordAtOnce()
 {
-    HistoryStore::instance().write(
-        DownloadHistory::encode({makeEntry(QStringLiteral("a")), makeEntry(QStringLiteral("b"), QStringLiteral("Failed")),
-                                 makeEntry(QStringLiteral("c"))},
-                                savedAt));
+    HistoryStore::instance().write(DownloadHistory::encode({makeEntry(QStringLiteral("a")),
+                                                            makeEntry(QStringLiteral("b"), QStringLiteral("Failed")),
+                                                            makeEntry(QStringLiteral("c"))},
+                                                           savedAt));
     int updates = 0;
     auto manager = makeManager(savedAt + 2 * hour, [&updates] { ++updates; });
     QCoro::waitFor(manager->loadDownloadHistory());
@@ -231,15 +232,16 @@ void TestHistory::damagedStoreIsSurvivedAndLeftInPlace()
 
     // A store that is not a list of objects stays as it is when a download is deleted.
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    const bool listOfObjects =
-        document.isArray() && std::all_of(document.array().begin(), document.array().end(),
-                                          [](const QJsonValue &element) { return element.isObject(); });
+    const bool listOfObjects = document.isArray()
+        && std::all_of(document.array().begin(), document.array().end(),
+                       [](const QJsonValue &element) { return element.isObject(); });
     if (!restored.isEmpty()) {
         QCoro::waitFor(manager->deleteDownload(restored.first()));
         QCOMPARE(manager->indexOf(restored.first()), -1);
     }
     if (!listOfObjects) {
-        QCoro::waitFor(manager->_removeFromDownloadHistory(QStringLiteral("a")).then([] {}, [](const std::exception &) {}));
+        QCoro::waitFor(
+            manager->_removeFromDownloadHistory(QStringLiteral("a")).then([] {}, [](const std::exception &) {}));
         QCOMPARE(stored(), text);
     }
     // The next save replaces it.

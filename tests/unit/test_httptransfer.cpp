@@ -89,7 +89,8 @@ void TestHttpTransfer::statusIsTheAnswer()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
-    m_server.setResponse(QStringLiteral("/answer"), FixtureResponse{.status = status, .contentType = "application/json", .body = body});
+    m_server.setResponse(QStringLiteral("/answer"),
+                         FixtureResponse{.status = status, .contentType = "application/json", .body = body});
     HttpTransfer transfer;
     HttpTransfer::Answer answer;
 
@@ -120,7 +121,9 @@ void TestHttpTransfer::errorStatusThrowsWhereAnswersMustSucceed()
     }
     // 204 is no error status: it is a success with nothing in it.
     HttpTransfer::Answer answer;
-    const auto fetchEmpty = [&]() -> QCoro::Task<> { answer = co_await transfer.fetch(m_server.url(QStringLiteral("/empty"))); };
+    const auto fetchEmpty = [&]() -> QCoro::Task<> {
+        answer = co_await transfer.fetch(m_server.url(QStringLiteral("/empty")));
+    };
     const std::optional<QString> empty = errorOf(fetchEmpty());
     QVERIFY2(!empty, qPrintable(empty.value_or(QString())));
     QCOMPARE(answer.status, 204);
@@ -130,11 +133,15 @@ void TestHttpTransfer::errorStatusThrowsWhereAnswersMustSucceed()
 void TestHttpTransfer::transportFailuresThrowWithoutHeaderValues_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("error");   // besides the address
-    QTest::newRow("nobody listening") << "refused" << "refused";
-    QTest::newRow("silent server") << "stalled" << "No data arrived from ";
-    QTest::newRow("dropped halfway through the body") << "dropped" << "";
-    QTest::newRow("redirect loop") << "loop" << "";
+    QTest::addColumn<QString>("error"); // besides the address
+    QTest::newRow("nobody listening") << "refused"
+                                      << "refused";
+    QTest::newRow("silent server") << "stalled"
+                                   << "No data arrived from ";
+    QTest::newRow("dropped halfway through the body") << "dropped"
+                                                      << "";
+    QTest::newRow("redirect loop") << "loop"
+                                   << "";
 }
 
 void TestHttpTransfer::transportFailuresThrowWithoutHeaderValues()
@@ -144,7 +151,8 @@ void TestHttpTransfer::transportFailuresThrowWithoutHeaderValues()
     const QByteArray key = "secret-key-value-4711";
     SilentServer silent("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + QByteArray(5000, 'x'));
     QVERIFY(silent.isListening());
-    m_server.setResponse(QStringLiteral("/dropped"), FixtureResponse{.body = patternBytes(100000), .dropAfterBytes = 50000});
+    m_server.setResponse(QStringLiteral("/dropped"),
+                         FixtureResponse{.body = patternBytes(100000), .dropAfterBytes = 50000});
     m_server.setRedirect(QStringLiteral("/loop"), QStringLiteral("/loop"), 302);
     QString url;
     if (kind == QLatin1String("refused")) {
@@ -228,10 +236,13 @@ void TestHttpTransfer::progressIsReported()
 {
     QFETCH(bool, contentLength);
     const QByteArray body = patternBytes(200 * 1024);
-    m_server.setResponse(QStringLiteral("/slow"), FixtureResponse{.body = body, .sendContentLength = contentLength,
-                                                  .bytesPerSecond = 800 * 1024});
+    m_server.setResponse(
+        QStringLiteral("/slow"),
+        FixtureResponse{.body = body, .sendContentLength = contentLength, .bytesPerSecond = 800 * 1024});
     QList<QPair<qint64, qint64>> reports;
-    HttpTransfer transfer({.progress = [&reports](qint64 received, qint64 total) { reports.append({received, total}); }});
+    HttpTransfer transfer({.progress = [&reports](qint64 received, qint64 total) {
+        reports.append({received, total});
+    }});
     QByteArray streamed;
     const HttpTransfer::Sink sink = [&streamed](const QByteArray &piece) { streamed += piece; };
 
@@ -249,8 +260,8 @@ void TestHttpTransfer::progressIsReported()
 
 void TestHttpTransfer::headersAndRedirects_data()
 {
-    QTest::addColumn<QString>("target");   // where /moved points, "" to ask for /target itself;
-                                           // "@" stands for the server's port
+    QTest::addColumn<QString>("target"); // where /moved points, "" to ask for /target itself;
+                                         // "@" stands for the server's port
     QTest::addColumn<int>("maxRedirects");
     QTest::addColumn<bool>("withHeaders");
     QTest::addColumn<bool>("followed");
@@ -282,7 +293,8 @@ void TestHttpTransfer::headersAndRedirects()
     HttpTransfer transfer({.stallTimeout = 30s, .maxRedirects = maxRedirects});
     HttpTransfer::Answer answer;
 
-    const std::optional<QString> error = fetchAnyStatus(transfer, url, answer, withHeaders ? headers : HttpTransfer::Headers());
+    const std::optional<QString> error =
+        fetchAnyStatus(transfer, url, answer, withHeaders ? headers : HttpTransfer::Headers());
 
     QCOMPARE(m_server.requestCount(QStringLiteral("/target")), followed ? 1 : 0);
     if (followed) {
@@ -291,7 +303,8 @@ void TestHttpTransfer::headersAndRedirects()
         QCOMPARE(answer.body, QByteArray("arrived"));
         const FixtureRequest request = m_server.requests().last();
         QCOMPARE(request.method, QByteArray("GET"));
-        QCOMPARE(request.headers.value("x-rapidapi-host"), withHeaders ? QByteArray("playlists.example.org") : QByteArray());
+        QCOMPARE(request.headers.value("x-rapidapi-host"),
+                 withHeaders ? QByteArray("playlists.example.org") : QByteArray());
         QCOMPARE(request.headers.value("x-rapidapi-key"), withHeaders ? QByteArray("k-123") : QByteArray());
     } else {
         QVERIFY2(error, qPrintable(QStringLiteral("answered with status %1").arg(answer.status)));

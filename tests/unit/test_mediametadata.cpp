@@ -1,8 +1,8 @@
 // The media metadata reader against real files made by ffmpeg.
 
 #include "Media.h"
-#include "library/MediaMetadata.h"
 #include "TestEnvironment.h"
+#include "library/MediaMetadata.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,8 +39,8 @@ bool attachCover(const QString &video, const QString &picture, const QString &ou
     QStringList arguments{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
                           QStringLiteral("-i"), video};
     if (out.endsWith(QLatin1String(".mkv"))) {
-        const QString mime = picture.endsWith(QLatin1String(".png")) ? QStringLiteral("image/png")
-                                                                      : QStringLiteral("image/jpeg");
+        const QString mime =
+            picture.endsWith(QLatin1String(".png")) ? QStringLiteral("image/png") : QStringLiteral("image/jpeg");
         arguments << QStringLiteral("-attach") << picture << QStringLiteral("-metadata:s:t")
                   << QStringLiteral("mimetype=") + mime << QStringLiteral("-metadata:s:t")
                   << QStringLiteral("filename=cover") + picture.mid(picture.lastIndexOf(QLatin1Char('.')))
@@ -93,8 +93,7 @@ void TestMediaMetadata::readsTags_data()
     QTest::addColumn<QByteArray>("picture"); // the leading bytes of the cover; empty: none
     QTest::newRow("mp4 with title and jpeg cover")
         << "With_Cover.mp4" << QVariant(QStringLiteral("Café – live")) << QByteArray("\xFF\xD8");
-    QTest::newRow("mp4 with title, no cover")
-        << "plain.mp4" << QVariant(QStringLiteral("Café – live")) << QByteArray();
+    QTest::newRow("mp4 with title, no cover") << "plain.mp4" << QVariant(QStringLiteral("Café – live")) << QByteArray();
     QTest::newRow("mkv without tags") << "untagged.mkv" << QVariant() << QByteArray();
     QTest::newRow("mkv with png cover") << "png_cover.mkv" << QVariant() << QByteArray("\x89PNG");
     QTest::newRow("webm, video only") << "Silent_Clip.webm" << QVariant() << QByteArray();
@@ -149,11 +148,21 @@ void TestMediaMetadata::rowRecords_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("duration");
     QTest::addColumn<bool>("picture");
-    QTest::newRow("title tag") << "With_Cover.mp4" << "Café – live" << "0:02" << true;
-    QTest::newRow("no title tag: file name") << "Silent_Clip.webm" << "Silent Clip" << "0:01" << false;
-    QTest::newRow("blank title tag: file name") << "Blank_Title.mkv" << "Blank Title" << "0:01" << false;
-    QTest::newRow("not media: fallback") << "notes.mp4" << "notes" << "--:--" << false;
-    QTest::newRow("missing: fallback") << "missing.mp4" << "missing" << "--:--" << false;
+    QTest::newRow("title tag") << "With_Cover.mp4"
+                               << "Café – live"
+                               << "0:02" << true;
+    QTest::newRow("no title tag: file name") << "Silent_Clip.webm"
+                                             << "Silent Clip"
+                                             << "0:01" << false;
+    QTest::newRow("blank title tag: file name") << "Blank_Title.mkv"
+                                                << "Blank Title"
+                                                << "0:01" << false;
+    QTest::newRow("not media: fallback") << "notes.mp4"
+                                         << "notes"
+                                         << "--:--" << false;
+    QTest::newRow("missing: fallback") << "missing.mp4"
+                                       << "missing"
+                                       << "--:--" << false;
 }
 
 void TestMediaMetadata::rowRecords()

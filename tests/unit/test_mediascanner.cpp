@@ -1,10 +1,10 @@
 // The media library's folder listings, titles and playing times.
 
+#include "TestEnvironment.h"
+#include "base/Preferences.h"
 #include "download/DownloadPrefs.h"
 #include "library/MediaFileInfo.h"
 #include "library/MediaScanner.h"
-#include "base/Preferences.h"
-#include "TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,11 +55,10 @@ void TestMediaScanner::listings_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("all files") << "all"
-                               << QStringList{QStringLiteral(".hidden"), QStringLiteral("Clip.MP4"),
-                                              QStringLiteral("My_Song.mp3"), QStringLiteral("a.b.mp4"),
-                                              QStringLiteral("clip.mp4.part"), QStringLiteral("link.mp3"),
-                                              QStringLiteral("noext"), QStringLiteral("song.FLAC")};
+    QTest::newRow("all files") << "all" << QStringList{QStringLiteral(".hidden"),       QStringLiteral("Clip.MP4"),
+                                                       QStringLiteral("My_Song.mp3"),   QStringLiteral("a.b.mp4"),
+                                                       QStringLiteral("clip.mp4.part"), QStringLiteral("link.mp3"),
+                                                       QStringLiteral("noext"),         QStringLiteral("song.FLAC")};
     QTest::newRow("audio") << "audio"
                            << QStringList{QStringLiteral("My_Song.mp3"), QStringLiteral("link.mp3"),
                                           QStringLiteral("song.FLAC")};
@@ -77,17 +76,17 @@ void TestMediaScanner::listings()
 
     QTemporaryDir root;
     const QString folder = root.filePath(QStringLiteral("QUOR"));
-    for (const char *name : {"Clip.MP4", "clip.mp4.part", "My_Song.mp3", "a.b.mp4", ".hidden", "noext", "song.FLAC",
-                             "Playlist A/Song.mp3", "Playlist A/Video.webm", "Playlist A/Inner/Deep.mp4",
-                             ".hidden folder/x.mp4"})
+    for (const char *name :
+         {"Clip.MP4", "clip.mp4.part", "My_Song.mp3", "a.b.mp4", ".hidden", "noext", "song.FLAC", "Playlist A/Song.mp3",
+          "Playlist A/Video.webm", "Playlist A/Inner/Deep.mp4", ".hidden folder/x.mp4"})
         touch(QDir(folder).filePath(QString::fromUtf8(name)));
     touch(root.filePath(QStringLiteral("elsewhere/target.mp3")));
     QVERIFY(QFile::link(root.filePath(QStringLiteral("elsewhere/target.mp3")),
                         QDir(folder).filePath(QStringLiteral("link.mp3"))));
     QVERIFY(QFile::link(root.filePath(QStringLiteral("elsewhere")),
                         QDir(folder).filePath(QStringLiteral("linked folder"))));
-    QVERIFY(QFile::link(root.filePath(QStringLiteral("gone.mp4")),
-                        QDir(folder).filePath(QStringLiteral("dangling.mp4"))));
+    QVERIFY(
+        QFile::link(root.filePath(QStringLiteral("gone.mp4")), QDir(folder).filePath(QStringLiteral("dangling.mp4"))));
 
     QStringList listed;
     if (kind == u"all")
@@ -168,16 +167,36 @@ void TestMediaScanner::titles_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("extension");
-    QTest::newRow("underscores") << "/d/QUOR/My_Song_Live.mp3" << "My Song Live" << ".mp3";
-    QTest::newRow("two dots") << "/d/QUOR/a.b.mp4" << "a.b" << ".mp4";
-    QTest::newRow("upper-case extension") << "/d/QUOR/Clip.MP4" << "Clip" << ".MP4";
-    QTest::newRow("partial download") << "/d/QUOR/clip.mp4.part" << "clip.mp4" << ".part";
-    QTest::newRow("only a leading dot") << "/d/QUOR/.hidden" << ".hidden" << "";
-    QTest::newRow("hidden with extension") << "/d/QUOR/.x_y.mp4" << ".x y" << ".mp4";
-    QTest::newRow("no dot") << "/d/QUOR/noext" << "noext" << "";
-    QTest::newRow("underscore after the last dot") << "/d/QUOR/a_b.c_d" << "a b" << ".c_d";
-    QTest::newRow("dotted folder") << "/d/Q.UOR/plain" << "plain" << "";
-    QTest::newRow("name only") << "My_Song.mp3" << "My Song" << ".mp3";
+    QTest::newRow("underscores") << "/d/QUOR/My_Song_Live.mp3"
+                                 << "My Song Live"
+                                 << ".mp3";
+    QTest::newRow("two dots") << "/d/QUOR/a.b.mp4"
+                              << "a.b"
+                              << ".mp4";
+    QTest::newRow("upper-case extension") << "/d/QUOR/Clip.MP4"
+                                          << "Clip"
+                                          << ".MP4";
+    QTest::newRow("partial download") << "/d/QUOR/clip.mp4.part"
+                                      << "clip.mp4"
+                                      << ".part";
+    QTest::newRow("only a leading dot") << "/d/QUOR/.hidden"
+                                        << ".hidden"
+                                        << "";
+    QTest::newRow("hidden with extension") << "/d/QUOR/.x_y.mp4"
+                                           << ".x y"
+                                           << ".mp4";
+    QTest::newRow("no dot") << "/d/QUOR/noext"
+                            << "noext"
+                            << "";
+    QTest::newRow("underscore after the last dot") << "/d/QUOR/a_b.c_d"
+                                                   << "a b"
+                                                   << ".c_d";
+    QTest::newRow("dotted folder") << "/d/Q.UOR/plain"
+                                   << "plain"
+                                   << "";
+    QTest::newRow("name only") << "My_Song.mp3"
+                               << "My Song"
+                               << ".mp3";
 }
 
 void TestMediaScanner::titles()

@@ -1,8 +1,8 @@
-#include "download/DownloadManager.h"
-#include "base/LineBuffer.h"
-#include "download/Progress.h"
-#include "base/SafeFolderName.h"
 #include "TestEnvironment.h"
+#include "base/LineBuffer.h"
+#include "base/SafeFolderName.h"
+#include "download/DownloadManager.h"
+#include "download/Progress.h"
 
 #include <QtTest>
 
@@ -76,9 +76,8 @@ void TestProgress::lines_data()
 {
     QTest::addColumn<QList<QByteArray>>("reads");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("percentage split across two reads")
-        << QList<QByteArray>{"[download]  4", "5.3% of 1MiB\n"}
-        << QStringList{QStringLiteral("[download]  45.3% of 1MiB")};
+    QTest::newRow("percentage split across two reads") << QList<QByteArray>{"[download]  4", "5.3% of 1MiB\n"}
+                                                       << QStringList{QStringLiteral("[download]  45.3% of 1MiB")};
     QTest::newRow("several lines in one read")
         << QList<QByteArray>{"[download]  10.0%\n[download]  20.0%\n[download]  30"}
         << QStringList{QStringLiteral("[download]  10.0%"), QStringLiteral("[download]  20.0%"),

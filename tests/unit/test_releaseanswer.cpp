@@ -1,9 +1,9 @@
 // Reading the release lookup's answer and the digests published for downloads.
 
-#include "net/DigestText.h"
-#include "base/QuorError.h"
-#include "tools/ReleaseAnswer.h"
 #include "TestEnvironment.h"
+#include "base/QuorError.h"
+#include "net/DigestText.h"
+#include "tools/ReleaseAnswer.h"
 
 #include <QtTest>
 
@@ -32,29 +32,37 @@ private Q_SLOTS:
 void TestReleaseAnswer::findsTheAssetByItsExactName_data()
 {
     QTest::addColumn<QByteArray>("assets");
-    QTest::addColumn<QString>("url");      // empty: not found
+    QTest::addColumn<QString>("url"); // empty: not found
     QTest::addColumn<QString>("sha256");
 
     QTest::newRow("among other builds, first of two")
         << QByteArray(R"([{"name":"yt-dlp.exe","browser_download_url":"https://h/exe"},
-                          {"name":"yt-dlp_linux","browser_download_url":"https://h/one","digest":"sha256:)" + Sha.toUpper().toLatin1() + R"("},
+                          {"name":"yt-dlp_linux","browser_download_url":"https://h/one","digest":"sha256:)"
+                      + Sha.toUpper().toLatin1() + R"("},
                           {"name":"yt-dlp_linux","browser_download_url":"https://h/two"}])")
         << "https://h/one" << Sha;
-    QTest::newRow("other letter case only")
-        << QByteArray(R"([{"name":"YT-DLP_LINUX","browser_download_url":"https://h/a"},{"name":"yt-dlp_Linux","browser_download_url":"https://h/b"}])")
-        << "" << "";
-    QTest::newRow("longer name only")
-        << QByteArray(R"([{"name":"yt-dlp_linux.zip","browser_download_url":"https://h/zip"}])") << "" << "";
-    QTest::newRow("no assets") << QByteArray("[]") << "" << "";
-    QTest::newRow("entries without a string name are passed over")
-        << QByteArray(R"([5, {"name":7}, {"browser_download_url":"https://h/x"}, {"name":"yt-dlp_linux","browser_download_url":"https://h/ok"}])")
-        << "https://h/ok" << "";
-    QTest::newRow("digest of another algorithm is no digest")
-        << QByteArray(R"([{"name":"yt-dlp_linux","browser_download_url":"https://h/c","digest":"sha512:)" + Sha.toLatin1() + R"("}])")
-        << "https://h/c" << "";
+    QTest::newRow("other letter case only") << QByteArray(
+        R"([{"name":"YT-DLP_LINUX","browser_download_url":"https://h/a"},{"name":"yt-dlp_Linux","browser_download_url":"https://h/b"}])")
+                                            << ""
+                                            << "";
+    QTest::newRow("longer name only") << QByteArray(
+        R"([{"name":"yt-dlp_linux.zip","browser_download_url":"https://h/zip"}])")
+                                      << ""
+                                      << "";
+    QTest::newRow("no assets") << QByteArray("[]") << ""
+                               << "";
+    QTest::newRow("entries without a string name are passed over") << QByteArray(
+        R"([5, {"name":7}, {"browser_download_url":"https://h/x"}, {"name":"yt-dlp_linux","browser_download_url":"https://h/ok"}])")
+                                                                   << "https://h/ok"
+                                                                   << "";
+    QTest::newRow("digest of another algorithm is no digest") << QByteArray(
+        R"([{"name":"yt-dlp_linux","browser_download_url":"https://h/c","digest":"sha512:)" + Sha.toLatin1() + R"("}])")
+                                                              << "https://h/c"
+                                                              << "";
     QTest::newRow("malformed digest is no digest")
         << QByteArray(R"([{"name":"yt-dlp_linux","browser_download_url":"https://h/d","digest":"sha256:xyz"}])")
-        << "https://h/d" << "";
+        << "https://h/d"
+        << "";
 }
 
 void TestReleaseAnswer::findsTheAssetByItsExactName()
@@ -62,8 +70,8 @@ void TestReleaseAnswer::findsTheAssetByItsExactName()
     QFETCH(QByteArray, assets);
     QFETCH(QString, url);
     QFETCH(QString, sha256);
-    const ReleaseAnswer answer = ReleaseAnswer::parse(R"({"tag_name":"2024.01.01","assets":)" + assets + "}",
-                                                      "application/json; charset=utf-8");
+    const ReleaseAnswer answer =
+        ReleaseAnswer::parse(R"({"tag_name":"2024.01.01","assets":)" + assets + "}", "application/json; charset=utf-8");
     const std::optional<ReleaseAsset> asset = answer.asset(QStringLiteral("yt-dlp_linux"));
     QCOMPARE(asset.has_value(), !url.isEmpty());
     if (asset) {
@@ -80,7 +88,8 @@ void TestReleaseAnswer::malformedAnswerIsATypeError_data()
     QTest::newRow("not JSON") << QByteArray("<html>rate limited</html>") << "not JSON";
     QTest::newRow("an array") << QByteArray("[]") << "not a JSON object";
     QTest::newRow("no assets") << QByteArray(R"({"message":"Not Found"})") << "no \"assets\" array";
-    QTest::newRow("assets not an array") << QByteArray(R"({"assets":{"name":"yt-dlp_linux"}})") << "no \"assets\" array";
+    QTest::newRow("assets not an array") << QByteArray(R"({"assets":{"name":"yt-dlp_linux"}})")
+                                         << "no \"assets\" array";
     QTest::newRow("address not a string")
         << QByteArray(R"({"assets":[{"name":"yt-dlp_linux","browser_download_url":null}]})") << "browser_download_url";
 }
@@ -112,7 +121,8 @@ void TestReleaseAnswer::checksumList_data()
     QTest::addColumn<QString>("sha256");
     const QByteArray other = QByteArray(64, 'e');
     QTest::newRow("two spaces, among others")
-        << QByteArray(other + "  yt-dlp\n" + Sha.toLatin1() + "  yt-dlp_linux\n" + other + "  yt-dlp_linux.zip\n") << Sha;
+        << QByteArray(other + "  yt-dlp\n" + Sha.toLatin1() + "  yt-dlp_linux\n" + other + "  yt-dlp_linux.zip\n")
+        << Sha;
     QTest::newRow("binary marker, capitals, CRLF")
         << QByteArray(other + " *yt-dlp.exe\r\n" + Sha.toUpper().toLatin1() + " *yt-dlp_linux\r\n") << Sha;
     QTest::newRow("tab separated") << QByteArray(Sha.toLatin1() + "\tyt-dlp_linux") << Sha;

@@ -3,10 +3,10 @@
 
 #include "Files.h"
 #include "FixtureServer.h"
-#include "update/InstallerDownload.h"
-#include "base/Preferences.h"
 #include "TaskRun.h"
 #include "TestEnvironment.h"
+#include "base/Preferences.h"
+#include "update/InstallerDownload.h"
 #include "update/UpdateCheck.h"
 
 #include <QCryptographicHash>
@@ -81,7 +81,7 @@ void TestUpdateCheck::init()
 void TestUpdateCheck::buildNumber_data()
 {
     QTest::addColumn<QString>("version");
-    QTest::addColumn<qint64>("build");   // -1: not a whole number, refused
+    QTest::addColumn<qint64>("build"); // -1: not a whole number, refused
     QTest::newRow("1.2.0+7") << "1.2.0+7" << qint64(7);
     QTest::newRow("1.0.0+1") << "1.0.0+1" << qint64(1);
     QTest::newRow("leading zero is decimal, not octal") << "2.0.0+010" << qint64(10);
@@ -122,7 +122,7 @@ void TestUpdateCheck::readOffer_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<qint64>("build");
-    QTest::addColumn<int>("expected");   // 0 nothing newer, 1 newer, -1 refused
+    QTest::addColumn<int>("expected"); // 0 nothing newer, 1 newer, -1 refused
     QTest::addColumn<QString>("error");
     const QByteArray offer = R"("update_url": "https://example.org/quor.deb", "release_notes": "Fixes")";
     QTest::newRow("equal") << QByteArray(R"({"version_code": 7})") << qint64(7) << 0 << "";
@@ -135,8 +135,9 @@ void TestUpdateCheck::readOffer_data()
                                   << "\"version_code\" in the update info is missing, not a number.";
     QTest::newRow("code null") << "{\"version_code\": null, " + offer + "}" << qint64(7) << -1
                                << "\"version_code\" in the update info is null, not a number.";
-    QTest::newRow("newer, address missing") << QByteArray(R"({"version_code": 8, "release_notes": "Fixes"})") << qint64(7)
-                                            << -1 << "\"update_url\" in the update info is missing, not a string.";
+    QTest::newRow("newer, address missing")
+        << QByteArray(R"({"version_code": 8, "release_notes": "Fixes"})") << qint64(7) << -1
+        << "\"update_url\" in the update info is missing, not a string.";
     QTest::newRow("newer, notes a number")
         << QByteArray(R"({"version_code": 8, "update_url": "https://example.org/quor.deb", "release_notes": 12})")
         << qint64(7) << -1 << "\"release_notes\" in the update info is a number, not a string.";
@@ -168,7 +169,7 @@ void TestUpdateCheck::fetchUpdateInfo_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("error");   // empty: the body is the answer
+    QTest::addColumn<QString>("error"); // empty: the body is the answer
     const QByteArray good = R"({"version_code": 2, "update_url": "u", "release_notes": "n", "extra": [1]})";
     QTest::newRow("200 with an object") << 200 << good << "";
     QTest::newRow("404") << 404 << good << "Failed to fetch update info (HTTP status 404 from ";
@@ -177,8 +178,8 @@ void TestUpdateCheck::fetchUpdateInfo_data()
     QTest::newRow("an array") << 200 << QByteArray("[1, 2]") << "is not a JSON object.";
     QTest::newRow("not JSON") << 200 << QByteArray("<html>maintenance</html>") << "is not JSON: ";
     QTest::newRow("empty") << 200 << QByteArray() << "is not JSON: ";
-    QTest::newRow("larger than a version file") << 200 << QByteArray(UpdateCheck::maxVersionFileBytes + 1, ' ')
-                                                << "is larger than the 1048576 bytes allowed.";
+    QTest::newRow("larger than a version file")
+        << 200 << QByteArray(UpdateCheck::maxVersionFileBytes + 1, ' ') << "is larger than the 1048576 bytes allowed.";
 }
 
 void TestUpdateCheck::fetchUpdateInfo()
@@ -186,7 +187,8 @@ void TestUpdateCheck::fetchUpdateInfo()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, error);
-    m_server.setResponse(VersionFile, FixtureResponse{.status = status, .contentType = "application/json", .body = body});
+    m_server.setResponse(VersionFile,
+                         FixtureResponse{.status = status, .contentType = "application/json", .body = body});
     QJsonObject answer;
     const auto fetch = [&]() -> QCoro::Task<> { answer = co_await UpdateCheck::fetchUpdateInfo(); };
 
@@ -211,8 +213,10 @@ void TestUpdateCheck::unusableServerSettingMakesNoRequest_data()
     QTest::newRow("not configured") << QByteArray() << "No update server is configured (QUOR_UPDATE_SERVER_URL).";
     QTest::newRow("blank") << QByteArray("   ") << "No update server is configured (QUOR_UPDATE_SERVER_URL).";
     QTest::newRow("plain HTTP to another machine")
-        << QByteArray("http://updates.example.org") << "The update server must be reached over HTTPS: http://updates.example.org";
-    QTest::newRow("not HTTP at all") << QByteArray("ftp://127.0.0.1") << "The update server must be reached over HTTPS: ftp://127.0.0.1";
+        << QByteArray("http://updates.example.org")
+        << "The update server must be reached over HTTPS: http://updates.example.org";
+    QTest::newRow("not HTTP at all") << QByteArray("ftp://127.0.0.1")
+                                     << "The update server must be reached over HTTPS: ftp://127.0.0.1";
 }
 
 void TestUpdateCheck::unusableServerSettingMakesNoRequest()
@@ -251,14 +255,21 @@ void TestUpdateCheck::quietPeriodEndsAfterAnHour()
 void TestUpdateCheck::installerFileName_data()
 {
     QTest::addColumn<QString>("url");
-    QTest::addColumn<QString>("name");   // empty: refused
-    QTest::newRow("AppImage") << "https://example.org/releases/quor-1.0.1-x86_64.AppImage" << "quor-1.0.1-x86_64.AppImage";
-    QTest::newRow("query ignored") << "https://example.org/get/quor_1.0.1_amd64.deb?token=abc" << "quor_1.0.1_amd64.deb";
-    QTest::newRow("percent-encoded") << "https://example.org/dl/quor%20setup.deb" << "quor setup.deb";
-    QTest::newRow("encoded slashes stay in the folder") << "https://example.org/dl/..%2F..%2Fevil" << "evil";
-    QTest::newRow("parent folder") << "https://example.org/dl/.." << "";
-    QTest::newRow("no file") << "https://example.org/" << "";
-    QTest::newRow("no path") << "https://example.org" << "";
+    QTest::addColumn<QString>("name"); // empty: refused
+    QTest::newRow("AppImage") << "https://example.org/releases/quor-1.0.1-x86_64.AppImage"
+                              << "quor-1.0.1-x86_64.AppImage";
+    QTest::newRow("query ignored") << "https://example.org/get/quor_1.0.1_amd64.deb?token=abc"
+                                   << "quor_1.0.1_amd64.deb";
+    QTest::newRow("percent-encoded") << "https://example.org/dl/quor%20setup.deb"
+                                     << "quor setup.deb";
+    QTest::newRow("encoded slashes stay in the folder") << "https://example.org/dl/..%2F..%2Fevil"
+                                                        << "evil";
+    QTest::newRow("parent folder") << "https://example.org/dl/.."
+                                   << "";
+    QTest::newRow("no file") << "https://example.org/"
+                             << "";
+    QTest::newRow("no path") << "https://example.org"
+                             << "";
 }
 
 void TestUpdateCheck::installerFileName()
@@ -290,17 +301,19 @@ void TestUpdateCheck::installerDownloadReportsProgress()
 {
     QFETCH(bool, contentLength);
     const QByteArray bytes = installerBytes();
-    m_server.setResponse(QStringLiteral("/quor.deb"), FixtureResponse{.body = bytes, .sendContentLength = contentLength,
-                                                      .bytesPerSecond = 800 * 1024});
+    m_server.setResponse(
+        QStringLiteral("/quor.deb"),
+        FixtureResponse{.body = bytes, .sendContentLength = contentLength, .bytesPerSecond = 800 * 1024});
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString destination = folder.filePath(QStringLiteral("quor.deb"));
     QList<QPair<qint64, qint64>> reports;
-    const DownloadProgressReport report = [&reports](qint64 received, qint64 total) { reports.append({received, total}); };
+    const DownloadProgressReport report = [&reports](qint64 received, qint64 total) {
+        reports.append({received, total});
+    };
 
-    const std::optional<QString> error =
-        errorOf(downloadInstaller(m_server.url(QStringLiteral("/quor.deb")), destination, sha256Of(bytes),
-                                  {.progress = report}));
+    const std::optional<QString> error = errorOf(downloadInstaller(m_server.url(QStringLiteral("/quor.deb")),
+                                                                   destination, sha256Of(bytes), {.progress = report}));
 
     QVERIFY2(!error, qPrintable(error.value_or(QString())));
     QCOMPARE(readFile(destination), bytes);
@@ -314,9 +327,8 @@ void TestUpdateCheck::installerDownloadReportsProgress()
     // The same transfer with a digest that does not match leaves nothing behind.
     QVERIFY(QFile::remove(destination));
     reports.clear();
-    const std::optional<QString> tampered =
-        errorOf(downloadInstaller(m_server.url(QStringLiteral("/quor.deb")), destination, sha256Of("other"),
-                                  {.progress = report}));
+    const std::optional<QString> tampered = errorOf(downloadInstaller(
+        m_server.url(QStringLiteral("/quor.deb")), destination, sha256Of("other"), {.progress = report}));
     QVERIFY2(tampered && tampered->contains(QLatin1String("does not match")),
              qPrintable(tampered.value_or(QStringLiteral("accepted"))));
     QVERIFY(!reports.isEmpty());

@@ -2,10 +2,10 @@
 
 #include "Files.h"
 #include "FixtureServer.h"
-#include "net/HttpTransfer.h"
 #include "SilentServer.h"
 #include "TaskRun.h"
 #include "TestEnvironment.h"
+#include "net/HttpTransfer.h"
 #include "net/VerifiedDownload.h"
 
 #include <QCryptographicHash>
@@ -53,7 +53,10 @@ private Q_SLOTS:
 
 private:
     std::optional<QString> download(const QString &url, const QString &sha256, HttpTransfer::Options limits = {});
-    QStringList folderContents() const { return QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot); }
+    QStringList folderContents() const
+    {
+        return QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
 
     FixtureServer m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -90,7 +93,8 @@ void TestVerifiedDownload::init()
     m_server.clearRequests();
 }
 
-std::optional<QString> TestVerifiedDownload::download(const QString &url, const QString &sha256, HttpTransfer::Options limits)
+std::optional<QString> TestVerifiedDownload::download(const QString &url, const QString &sha256,
+                                                      HttpTransfer::Options limits)
 {
     HttpTransfer transfer(limits);
     return errorOf(downloadVerified(transfer, url, m_destination, sha256));
@@ -127,13 +131,15 @@ void TestVerifiedDownload::failureLeavesTheDestinationAlone_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("sha256");
-    QTest::addColumn<QString>("error");   // besides the address, which every error names
+    QTest::addColumn<QString>("error"); // besides the address, which every error names
     QTest::addColumn<bool>("fetches");
     const QString right = sha256Of(body());
     const QString wrong = sha256Of("something else");
     QTest::newRow("wrong digest") << "/asset" << wrong << "does not match its trusted SHA-256 digest" << true;
     QTest::newRow("wrong digest after a redirect") << "/moved" << wrong << "does not match" << true;
-    QTest::newRow("no digest") << "/asset" << "" << "no trusted SHA-256 digest" << false;
+    QTest::newRow("no digest") << "/asset"
+                               << ""
+                               << "no trusted SHA-256 digest" << false;
     QTest::newRow("digest too short") << "/asset" << right.left(63) << "no trusted SHA-256 digest" << false;
     QTest::newRow("connection dropped halfway") << "/dropped" << right << "" << true;
     QTest::newRow("closed early, no length announced") << "/closed-early" << right << "does not match" << true;

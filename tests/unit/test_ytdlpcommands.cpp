@@ -1,6 +1,6 @@
-#include "download/DownloadPrefs.h"
-#include "base/Preferences.h"
 #include "TestEnvironment.h"
+#include "base/Preferences.h"
+#include "download/DownloadPrefs.h"
 #include "download/YtDlpCommands.h"
 
 #include <QtTest>
@@ -28,23 +28,46 @@ DownloadPrefs prefs(const QString &type, const QString &quality, const QString &
     return DownloadPrefs{type, quality, format, QStringLiteral("/save")};
 }
 
-const QStringList downloadTail = {QStringLiteral("--ffmpeg-location"), ffmpeg, QStringLiteral("--embed-metadata"),
-                                  QStringLiteral("--restrict-filenames"), QStringLiteral("--windows-filenames"),
-                                  QStringLiteral("-o"), outputTemplate, QStringLiteral("--newline"),
-                                  QStringLiteral("--ignore-errors"), QStringLiteral("--no-warnings"),
-                                  QStringLiteral("--ignore-config"), QStringLiteral("--quiet"),
-                                  QStringLiteral("--progress"), QStringLiteral("--no-playlist"), QStringLiteral("--"),
+const QStringList downloadTail = {QStringLiteral("--ffmpeg-location"),
+                                  ffmpeg,
+                                  QStringLiteral("--embed-metadata"),
+                                  QStringLiteral("--restrict-filenames"),
+                                  QStringLiteral("--windows-filenames"),
+                                  QStringLiteral("-o"),
+                                  outputTemplate,
+                                  QStringLiteral("--newline"),
+                                  QStringLiteral("--ignore-errors"),
+                                  QStringLiteral("--no-warnings"),
+                                  QStringLiteral("--ignore-config"),
+                                  QStringLiteral("--quiet"),
+                                  QStringLiteral("--progress"),
+                                  QStringLiteral("--no-playlist"),
+                                  QStringLiteral("--"),
                                   address};
 
-const QStringList resumeTail = {QStringLiteral("--ffmpeg-location"), ffmpeg, QStringLiteral("--continue"),
-                                QStringLiteral("--embed-metadata"), QStringLiteral("--embed-thumbnail"),
-                                QStringLiteral("--restrict-filenames"), QStringLiteral("--windows-filenames"),
-                                QStringLiteral("-o"), outputTemplate, QStringLiteral("--newline"),
-                                QStringLiteral("--ignore-errors"), QStringLiteral("--no-warnings"),
-                                QStringLiteral("--ignore-config"), QStringLiteral("--no-simulate"),
-                                QStringLiteral("--quiet"), QStringLiteral("--progress"), QStringLiteral("--print"),
-                                QStringLiteral("title"), QStringLiteral("--print"), QStringLiteral("thumbnail"),
-                                QStringLiteral("--no-playlist"), QStringLiteral("--"), address};
+const QStringList resumeTail = {QStringLiteral("--ffmpeg-location"),
+                                ffmpeg,
+                                QStringLiteral("--continue"),
+                                QStringLiteral("--embed-metadata"),
+                                QStringLiteral("--embed-thumbnail"),
+                                QStringLiteral("--restrict-filenames"),
+                                QStringLiteral("--windows-filenames"),
+                                QStringLiteral("-o"),
+                                outputTemplate,
+                                QStringLiteral("--newline"),
+                                QStringLiteral("--ignore-errors"),
+                                QStringLiteral("--no-warnings"),
+                                QStringLiteral("--ignore-config"),
+                                QStringLiteral("--no-simulate"),
+                                QStringLiteral("--quiet"),
+                                QStringLiteral("--progress"),
+                                QStringLiteral("--print"),
+                                QStringLiteral("title"),
+                                QStringLiteral("--print"),
+                                QStringLiteral("thumbnail"),
+                                QStringLiteral("--no-playlist"),
+                                QStringLiteral("--"),
+                                address};
 
 } // namespace
 
@@ -54,34 +77,38 @@ void TestYtDlpCommands::commandLines_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("metadata") << YtDlpCommands::metadata(address)
-                              << QStringList{QStringLiteral("-j"), QStringLiteral("--ignore-errors"),
-                                             QStringLiteral("--no-warnings"), QStringLiteral("--ignore-config"),
-                                             QStringLiteral("--quiet"), QStringLiteral("--no-playlist"),
-                                             QStringLiteral("--"), address};
-    QTest::newRow("download audio")
-        << YtDlpCommands::download(prefs(QStringLiteral("Audio"), QStringLiteral("320k"), QStringLiteral("mp3")), ffmpeg,
-                                   outputTemplate, address)
-        << (QStringList{QStringLiteral("--extract-audio"), QStringLiteral("--audio-format"), QStringLiteral("mp3"),
-                        QStringLiteral("--audio-quality"), QStringLiteral("320k"), QStringLiteral("--embed-thumbnail")}
-            + downloadTail);
-    QTest::newRow("download video")
-        << YtDlpCommands::download(prefs(QStringLiteral("Video"), QStringLiteral("1080"), QStringLiteral("mkv")), ffmpeg,
-                                   outputTemplate, address)
-        << (QStringList{QStringLiteral("-S"), QStringLiteral("height:1080,vcodec,abr"), QStringLiteral("-f"),
-                        QStringLiteral("bv+ba/b"), QStringLiteral("--merge-output-format"), QStringLiteral("mkv")}
-            + downloadTail);
+                              << QStringList{QStringLiteral("-j"),
+                                             QStringLiteral("--ignore-errors"),
+                                             QStringLiteral("--no-warnings"),
+                                             QStringLiteral("--ignore-config"),
+                                             QStringLiteral("--quiet"),
+                                             QStringLiteral("--no-playlist"),
+                                             QStringLiteral("--"),
+                                             address};
+    QTest::newRow("download audio") << YtDlpCommands::download(
+        prefs(QStringLiteral("Audio"), QStringLiteral("320k"), QStringLiteral("mp3")), ffmpeg, outputTemplate, address)
+                                    << (QStringList{QStringLiteral("--extract-audio"), QStringLiteral("--audio-format"),
+                                                    QStringLiteral("mp3"), QStringLiteral("--audio-quality"),
+                                                    QStringLiteral("320k"), QStringLiteral("--embed-thumbnail")}
+                                        + downloadTail);
+    QTest::newRow("download video") << YtDlpCommands::download(
+        prefs(QStringLiteral("Video"), QStringLiteral("1080"), QStringLiteral("mkv")), ffmpeg, outputTemplate, address)
+                                    << (QStringList{QStringLiteral("-S"), QStringLiteral("height:1080,vcodec,abr"),
+                                                    QStringLiteral("-f"), QStringLiteral("bv+ba/b"),
+                                                    QStringLiteral("--merge-output-format"), QStringLiteral("mkv")}
+                                        + downloadTail);
     QTest::newRow("download, any type but Audio is video")
         << YtDlpCommands::download(prefs(QStringLiteral("audio"), QStringLiteral("720"), QStringLiteral("mp4")), ffmpeg,
                                    outputTemplate, address)
         << (QStringList{QStringLiteral("-S"), QStringLiteral("height:720,vcodec,abr"), QStringLiteral("-f"),
                         QStringLiteral("bv+ba/b"), QStringLiteral("--merge-output-format"), QStringLiteral("mp4")}
             + downloadTail);
-    QTest::newRow("resume audio")
-        << YtDlpCommands::resume(prefs(QStringLiteral("Audio"), QStringLiteral("192k"), QStringLiteral("m4a")), ffmpeg,
-                                 outputTemplate, address)
-        << (QStringList{QStringLiteral("--extract-audio"), QStringLiteral("--audio-format"), QStringLiteral("m4a"),
-                        QStringLiteral("--audio-quality"), QStringLiteral("192k")}
-            + resumeTail);
+    QTest::newRow("resume audio") << YtDlpCommands::resume(
+        prefs(QStringLiteral("Audio"), QStringLiteral("192k"), QStringLiteral("m4a")), ffmpeg, outputTemplate, address)
+                                  << (QStringList{QStringLiteral("--extract-audio"), QStringLiteral("--audio-format"),
+                                                  QStringLiteral("m4a"), QStringLiteral("--audio-quality"),
+                                                  QStringLiteral("192k")}
+                                      + resumeTail);
     QTest::newRow("resume video")
         << YtDlpCommands::resume(prefs(QStringLiteral("Video"), QStringLiteral("720"), QStringLiteral("mp4")), ffmpeg,
                                  outputTemplate, address)
@@ -104,10 +131,9 @@ void TestYtDlpCommands::addressAlwaysFollowsEndOfOptions()
                                  QStringLiteral("--"), QStringLiteral("a b; rm -rf /")};
     const DownloadPrefs audio = prefs(QStringLiteral("Audio"), QStringLiteral("320k"), QStringLiteral("mp3"));
     for (const QString &url : hostile) {
-        const QList<QStringList> lines = {YtDlpCommands::metadata(url),
-                                          YtDlpCommands::download(audio, ffmpeg, outputTemplate, url),
-                                          YtDlpCommands::resume(audio, ffmpeg, outputTemplate, url),
-                                          YtDlpCommands::playlistListing(url)};
+        const QList<QStringList> lines = {
+            YtDlpCommands::metadata(url), YtDlpCommands::download(audio, ffmpeg, outputTemplate, url),
+            YtDlpCommands::resume(audio, ffmpeg, outputTemplate, url), YtDlpCommands::playlistListing(url)};
         for (const QStringList &line : lines) {
             QCOMPARE(line.last(), url);
             QCOMPARE(line.at(line.size() - 2), QStringLiteral("--"));
@@ -118,21 +144,21 @@ void TestYtDlpCommands::addressAlwaysFollowsEndOfOptions()
 
 void TestYtDlpCommands::preferencesRecord_data()
 {
-    QTest::addColumn<QStringList>("stored"); // key=value pairs
+    QTest::addColumn<QStringList>("stored");   // key=value pairs
     QTest::addColumn<QStringList>("expected"); // type, quality, format, path
 
-    QTest::newRow("nothing stored")
-        << QStringList{}
-        << QStringList{QStringLiteral("Audio"), QStringLiteral("320kbps"), QStringLiteral("mp3"),
-                       QStringLiteral("Downloads")};
-    QTest::newRow("video without its keys")
-        << QStringList{QStringLiteral("downloadType=Video")}
-        << QStringList{QStringLiteral("Video"), QStringLiteral("720"), QStringLiteral("mp4"), QStringLiteral("Downloads")};
+    QTest::newRow("nothing stored") << QStringList{}
+                                    << QStringList{QStringLiteral("Audio"), QStringLiteral("320kbps"),
+                                                   QStringLiteral("mp3"), QStringLiteral("Downloads")};
+    QTest::newRow("video without its keys") << QStringList{QStringLiteral("downloadType=Video")}
+                                            << QStringList{QStringLiteral("Video"), QStringLiteral("720"),
+                                                           QStringLiteral("mp4"), QStringLiteral("Downloads")};
     QTest::newRow("audio keys only count for audio")
         << QStringList{QStringLiteral("downloadType=Audio"), QStringLiteral("audioQuality=128k"),
-                       QStringLiteral("audioFormat=m4a"), QStringLiteral("videoQuality=1080"),
-                       QStringLiteral("videoFormat=mkv"), QStringLiteral("downloadPath=/media/x")}
-        << QStringList{QStringLiteral("Audio"), QStringLiteral("128k"), QStringLiteral("m4a"), QStringLiteral("/media/x")};
+                       QStringLiteral("audioFormat=m4a"),    QStringLiteral("videoQuality=1080"),
+                       QStringLiteral("videoFormat=mkv"),    QStringLiteral("downloadPath=/media/x")}
+        << QStringList{QStringLiteral("Audio"), QStringLiteral("128k"), QStringLiteral("m4a"),
+                       QStringLiteral("/media/x")};
     QTest::newRow("video keys only count for video")
         << QStringList{QStringLiteral("downloadType=Video"), QStringLiteral("audioQuality=128k"),
                        QStringLiteral("audioFormat=m4a"), QStringLiteral("videoQuality=1080"),

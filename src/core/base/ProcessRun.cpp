@@ -6,8 +6,7 @@
 #include <QProcess>
 #include <qcoro/qcoroprocess.h>
 
-QCoro::Task<ProcessResult> runToCompletion(QString program, QStringList arguments,
-                                           std::chrono::milliseconds timeLimit)
+QCoro::Task<ProcessResult> runToCompletion(QString program, QStringList arguments, std::chrono::milliseconds timeLimit)
 {
     QProcess process;
     process.setProgram(program);

@@ -18,5 +18,4 @@ struct ProcessResult
 
 // Runs a program with an argument list (never a shell) and waits for its end.
 // Throws QuorError when it cannot start or does not end within the time limit (it is then killed).
-QCoro::Task<ProcessResult> runToCompletion(QString program, QStringList arguments,
-                                           std::chrono::milliseconds timeLimit);
+QCoro::Task<ProcessResult> runToCompletion(QString program, QStringList arguments, std::chrono::milliseconds timeLimit);

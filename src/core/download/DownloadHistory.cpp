@@ -12,10 +12,9 @@
 namespace {
 
 const std::array<QLatin1String, 10> knownKeys = {
-    QLatin1String("id"),        QLatin1String("file"),          QLatin1String("duration"),
-    QLatin1String("quality"),   QLatin1String("status"),        QLatin1String("progress"),
-    QLatin1String("thumbnail"), QLatin1String("playlistTitle"), QLatin1String("videoId"),
-    QLatin1String("url")};
+    QLatin1String("id"),      QLatin1String("file"),     QLatin1String("duration"),  QLatin1String("quality"),
+    QLatin1String("status"),  QLatin1String("progress"), QLatin1String("thumbnail"), QLatin1String("playlistTitle"),
+    QLatin1String("videoId"), QLatin1String("url")};
 
 const QLatin1String timestampKey("timestamp");
 

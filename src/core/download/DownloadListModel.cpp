@@ -90,9 +90,8 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> DownloadListModel::roleNames() const
 {
-    return {{IdRole, "id"},           {FileRole, "file"},         {DurationRole, "duration"},
-            {QualityRole, "quality"}, {StatusRole, "status"},     {ProgressRole, "progress"},
-            {ThumbnailRole, "thumbnail"}};
+    return {{IdRole, "id"},         {FileRole, "file"},         {DurationRole, "duration"},  {QualityRole, "quality"},
+            {StatusRole, "status"}, {ProgressRole, "progress"}, {ThumbnailRole, "thumbnail"}};
 }
 
 int DownloadListModel::rowOf(const QString &id) const

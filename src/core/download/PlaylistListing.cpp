@@ -63,7 +63,7 @@ QCoro::Task<std::optional<PlaylistDetails>> fromYtDlp(QString ytDlp, QString pla
 {
     try {
         const QString address = AppSettings::videoSiteUrl() + QStringLiteral("/playlist?list=")
-                              + QString::fromUtf8(QUrl::toPercentEncoding(playlistId));
+            + QString::fromUtf8(QUrl::toPercentEncoding(playlistId));
         const ProcessResult result =
             co_await runToCompletion(ytDlp, YtDlpCommands::playlistListing(address), timeLimit);
         if (result.crashed || result.exitCode != 0) {
@@ -90,10 +90,9 @@ PlaylistDetails readServiceAnswer(const QByteArray &answer)
         if (!video.isObject())
             throw QuorError(QStringLiteral("an element of the playlist has no \"video\" object"));
         const QJsonObject fields = video.toObject();
-        details.videos.append(PlaylistVideo{fields.value(QStringLiteral("videoId")).toString(),
-                                            fields.value(QStringLiteral("title")),
-                                            fields.value(QStringLiteral("lengthText")), firstThumbnail(fields),
-                                            QString()});
+        details.videos.append(
+            PlaylistVideo{fields.value(QStringLiteral("videoId")).toString(), fields.value(QStringLiteral("title")),
+                          fields.value(QStringLiteral("lengthText")), firstThumbnail(fields), QString()});
     }
     return details;
 }

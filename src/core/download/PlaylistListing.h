@@ -12,11 +12,11 @@
 // One video of a listed playlist.
 struct PlaylistVideo
 {
-    QString videoId;     // empty when the listing gives none
+    QString videoId; // empty when the listing gives none
     QJsonValue title;
     QJsonValue duration; // display text
     QString thumbnail;
-    QString url;         // the address the listing gives; empty for the playlist service
+    QString url; // the address the listing gives; empty for the playlist service
 };
 
 // A listed playlist: its title (a string, or null when it has none) and its videos in order.

@@ -55,6 +55,6 @@ QString RunPlan::sourceAddress(const QString &url, const QString &videoId)
         return url;
     if (!videoId.isEmpty())
         return AppSettings::videoSiteUrl() + QStringLiteral("/watch?v=")
-             + QString::fromUtf8(QUrl::toPercentEncoding(videoId));
+            + QString::fromUtf8(QUrl::toPercentEncoding(videoId));
     return QString();
 }

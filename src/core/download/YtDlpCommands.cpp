@@ -6,9 +6,14 @@ namespace YtDlpCommands {
 
 QStringList metadata(const QString &url)
 {
-    return {QStringLiteral("-j"),           QStringLiteral("--ignore-errors"), QStringLiteral("--no-warnings"),
-            QStringLiteral("--ignore-config"), QStringLiteral("--quiet"),      QStringLiteral("--no-playlist"),
-            QStringLiteral("--"),           url};
+    return {QStringLiteral("-j"),
+            QStringLiteral("--ignore-errors"),
+            QStringLiteral("--no-warnings"),
+            QStringLiteral("--ignore-config"),
+            QStringLiteral("--quiet"),
+            QStringLiteral("--no-playlist"),
+            QStringLiteral("--"),
+            url};
 }
 
 QStringList download(const DownloadPrefs &prefs, const QString &ffmpegPath, const QString &outputTemplate,
@@ -57,9 +62,15 @@ QStringList resume(const DownloadPrefs &prefs, const QString &ffmpegPath, const 
 
 QStringList playlistListing(const QString &url)
 {
-    return {QStringLiteral("--flat-playlist"), QStringLiteral("-J"),       QStringLiteral("--ignore-errors"),
-            QStringLiteral("--no-warnings"),   QStringLiteral("--ignore-config"), QStringLiteral("--quiet"),
-            QStringLiteral("--yes-playlist"),  QStringLiteral("--"),       url};
+    return {QStringLiteral("--flat-playlist"),
+            QStringLiteral("-J"),
+            QStringLiteral("--ignore-errors"),
+            QStringLiteral("--no-warnings"),
+            QStringLiteral("--ignore-config"),
+            QStringLiteral("--quiet"),
+            QStringLiteral("--yes-playlist"),
+            QStringLiteral("--"),
+            url};
 }
 
 } // namespace YtDlpCommands

@@ -57,8 +57,7 @@ QCoro::Task<YtDlpRun::Outcome> YtDlpRun::run()
     if (!self)
         co_return Outcome{};
     flushLastLines();
-    co_return Outcome{m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0,
-                      m_stopRequested};
+    co_return Outcome{m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0, m_stopRequested};
 }
 
 void YtDlpRun::readOutput()

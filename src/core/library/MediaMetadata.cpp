@@ -100,7 +100,8 @@ MediaFileInfo fileInfo(const QString &path)
         return MediaFileInfo::fromFileName(path);
     MediaFileInfo info;
     // A title of blanks only is as good as none.
-    info.title = tags->title && !tags->title->trimmed().isEmpty() ? *tags->title : MediaScanner::titleFromFileName(path);
+    info.title =
+        tags->title && !tags->title->trimmed().isEmpty() ? *tags->title : MediaScanner::titleFromFileName(path);
     info.picture = tags->coverPicture;
     info.duration = tags->durationMs ? MediaScanner::formatPlayingTime(*tags->durationMs) : QStringLiteral("--:--");
     return info;

@@ -13,8 +13,8 @@ namespace MediaMetadata {
 
 struct Tags
 {
-    std::optional<QString> title;         // the "title" tag, as written (may be empty)
-    std::optional<qint64> durationMs;     // whole milliseconds
+    std::optional<QString> title;           // the "title" tag, as written (may be empty)
+    std::optional<qint64> durationMs;       // whole milliseconds
     std::optional<QByteArray> coverPicture; // the attached picture's encoded bytes (JPEG, PNG ...)
 };
 

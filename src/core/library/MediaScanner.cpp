@@ -1,8 +1,8 @@
 #include "library/MediaScanner.h"
 
-#include "download/DownloadPrefs.h"
 #include "base/PreferenceKeys.h"
 #include "base/Preferences.h"
+#include "download/DownloadPrefs.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

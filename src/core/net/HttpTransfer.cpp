@@ -174,9 +174,9 @@ QCoro::Task<HttpTransfer::Answer> HttpTransfer::transfer(QString url, Headers he
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool answered = reply->error() == QNetworkReply::NoError
-                       || (statusIsAnswer && status.isValid() && isStatusError(reply->error()));
+        || (statusIsAnswer && status.isValid() && isStatusError(reply->error()));
     if (answered && !stalled)
-        take();   // what arrived with the end
+        take(); // what arrived with the end
 
     if (sinkFailure)
         std::rethrow_exception(sinkFailure);

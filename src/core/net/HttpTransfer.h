@@ -72,9 +72,9 @@ public:
     // An answer held in memory.
     struct Answer
     {
-        int status = 0;          // the HTTP status of the final answer (after redirects)
+        int status = 0; // the HTTP status of the final answer (after redirects)
         QByteArray body;
-        QByteArray contentType;  // the Content-Type header as sent
+        QByteArray contentType; // the Content-Type header as sent
     };
 
     HttpTransfer();

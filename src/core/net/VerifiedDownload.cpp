@@ -2,10 +2,10 @@
 
 #include "net/VerifiedDownload.h"
 
-#include "net/DigestText.h"
-#include "net/HttpTransfer.h"
 #include "base/QuorError.h"
 #include "base/ReplaceFile.h"
+#include "net/DigestText.h"
+#include "net/HttpTransfer.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>

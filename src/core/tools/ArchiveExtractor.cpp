@@ -136,7 +136,7 @@ QStringList ArchiveExtractor::extract(const QString &archivePath, const QString 
         const QString name = entryName(entry);
         const QString segment = lastSegment(name);
         if (!m_wantedNames.contains(segment) || !isPlainFile(entry))
-            continue;   // the next header skips this entry's content
+            continue; // the next header skips this entry's content
         if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > m_maxEntryBytes)
             throw QuorError(tooLarge(name, m_maxEntryBytes));
         writeEntry(reader.get(), archivePath, name, folder + QLatin1Char('/') + segment, m_maxEntryBytes);

@@ -11,8 +11,8 @@
 struct ReleaseAsset
 {
     QString name;
-    QString downloadUrl;   // "browser_download_url"
-    QString sha256;        // from the asset's "digest" member; empty when it has none
+    QString downloadUrl; // "browser_download_url"
+    QString sha256;      // from the asset's "digest" member; empty when it has none
 };
 
 // The answer of the release lookup (GitHub's "latest release" endpoint). Only "assets" and, in

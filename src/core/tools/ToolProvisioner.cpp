@@ -74,7 +74,6 @@ void ToolProvisioner::_setStage(const QString &text, double progress)
     Q_EMIT stageChanged(text, progress);
 }
 
-
 QCoro::Task<> ToolProvisioner::_setupExecutables(QString toolsFolder, QString ytDlpPath)
 {
     toolsFolder = withoutTrailingSeparators(toolsFolder);
@@ -141,9 +140,9 @@ QCoro::Task<> ToolProvisioner::_downloadFile(QString url, QString destination, Q
 
 QCoro::Task<> ToolProvisioner::_unzipAndMoveFiles(QString archivePath, QString toolsFolder)
 {
-    const ArchiveExtractor extractor({Platform::toolFileName(Platform::Tool::Ffmpeg),
-                                      Platform::toolFileName(Platform::Tool::Ffprobe)},
-                                     m_options.maxArchiveEntryBytes);
+    const ArchiveExtractor extractor(
+        {Platform::toolFileName(Platform::Tool::Ffmpeg), Platform::toolFileName(Platform::Tool::Ffprobe)},
+        m_options.maxArchiveEntryBytes);
     auto extract = [extractor, archivePath, toolsFolder] { return extractor.extract(archivePath, toolsFolder); };
     const QFuture<QStringList> extracted = runInBackground(std::move(extract));
     const QStringList written = co_await extracted;
@@ -179,7 +178,7 @@ QCoro::Task<QString> ToolProvisioner::_ffmpegArchiveDigest(QString archiveUrl)
     }
     const QString digest = DigestText::fromDigestFile(answer.body);
     if (digest.isEmpty())
-        throw QuorError(QStringLiteral("There is no trusted SHA-256 digest for %1: %2 holds none.")
-                            .arg(archiveUrl, digestAddress));
+        throw QuorError(
+            QStringLiteral("There is no trusted SHA-256 digest for %1: %2 holds none.").arg(archiveUrl, digestAddress));
     co_return digest;
 }

@@ -4,8 +4,7 @@
 
 #include "net/VerifiedDownload.h"
 
-QCoro::Task<> downloadInstaller(QString url, QString destination, QString expectedSha256,
-                                HttpTransfer::Options options)
+QCoro::Task<> downloadInstaller(QString url, QString destination, QString expectedSha256, HttpTransfer::Options options)
 {
     HttpTransfer transfer(std::move(options));
     co_await downloadVerified(transfer, url, destination, expectedSha256);

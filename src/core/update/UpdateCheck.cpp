@@ -41,8 +41,7 @@ QString requireString(const QJsonObject &versionFile, const QString &key)
 {
     const QJsonValue value = versionFile.value(key);
     if (!value.isString())
-        throw QuorError(
-            QStringLiteral("\"%1\" in the update info is %2, not a string.").arg(key, jsonTypeName(value)));
+        throw QuorError(QStringLiteral("\"%1\" in the update info is %2, not a string.").arg(key, jsonTypeName(value)));
     return value.toString();
 }
 
@@ -134,8 +133,8 @@ QString installerFileName(const QString &updateUrl)
     return QStringLiteral("quor_setup.exe");
 #else
     const QString name = QUrl(updateUrl).fileName(QUrl::FullyDecoded);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
+        || name.contains(QChar(0)))
         throw QuorError(QStringLiteral("The update address names no installer file: %1").arg(updateUrl));
     return name;
 #endif

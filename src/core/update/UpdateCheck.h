@@ -27,10 +27,10 @@ inline constexpr qint64 maxVersionFileBytes = 1024LL * 1024;
 // What a version file offers, read against the running build.
 struct Offer
 {
-    bool newer = false;     // "version_code" is greater than the running build
-    QString updateUrl;      // "update_url" (only read when newer)
-    QString releaseNotes;   // "release_notes" (only read when newer)
-    QString sha256;         // "sha256", the installer's trusted digest; empty when absent
+    bool newer = false;   // "version_code" is greater than the running build
+    QString updateUrl;    // "update_url" (only read when newer)
+    QString releaseNotes; // "release_notes" (only read when newer)
+    QString sha256;       // "sha256", the installer's trusted digest; empty when absent
 };
 
 // The version of this build as "<version>+<build number>", e.g. "1.0.0+1".

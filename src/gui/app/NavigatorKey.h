@@ -4,7 +4,6 @@
 
 #include <QPointer>
 
-
 // The application-wide handle to the navigator: code without a screen of its own reaches the window
 // through it (to open dialogs above the current page). Yields nothing while no navigator exists.
 class NavigatorKey

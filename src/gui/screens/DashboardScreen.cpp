@@ -62,9 +62,8 @@ DashboardScreen::DashboardScreen(QWidget *parent)
     startDetached(m_manager->loadDownloadHistory(), QStringLiteral("Loading the download history"));
 
     _screens.insert(QStringLiteral("Recents"), [this]() -> QWidget * {
-        auto *page = new RecentDownloadPage(m_manager, [this](const std::optional<QString> &id) {
-            updateSelectedDownload(id);
-        });
+        auto *page =
+            new RecentDownloadPage(m_manager, [this](const std::optional<QString> &id) { updateSelectedDownload(id); });
         m_recentPage = page;
         return page;
     });
@@ -150,7 +149,8 @@ QWidget *DashboardScreen::_buildSidebar()
     auto *buy = new QPushButton(QStringLiteral("Buy Me Quors"));
     buy->setAccessibleName(QStringLiteral("Buy Me Quors"));
     buy->setCursor(Qt::PointingHandCursor);
-    QMovie *buyIcon = new QMovie(Icons::resourcePath(QStringLiteral("assets/images/buy_me_quors.gif")), QByteArray(), buy);
+    QMovie *buyIcon =
+        new QMovie(Icons::resourcePath(QStringLiteral("assets/images/buy_me_quors.gif")), QByteArray(), buy);
     connect(buyIcon, &QMovie::frameChanged, buy, [buy, buyIcon] { buy->setIcon(QIcon(buyIcon->currentPixmap())); });
     buyIcon->start();
     buy->setIconSize(QSize(25, 25));

@@ -1,11 +1,11 @@
 #include "FileListScreen.h"
 
 #include "app/Theme.h"
+#include "app/utils.h"
 #include "base/BackgroundTask.h"
 #include "base/Console.h"
 #include "library/MediaMetadata.h"
 #include "library/MediaScanner.h"
-#include "app/utils.h"
 #include "widgets/FileListModel.h"
 #include "widgets/MediaRowView.h"
 
@@ -86,13 +86,17 @@ FileListScreen::FileListScreen(const Setup &setup, QWidget *parent)
     look.placeholderFollowsMark = setup.placeholderFollowsMark;
     look.pictureSize = setup.pictureBox;
     if (setup.withPlayButton) {
-        buttons << MediaRowView::RowButton{PlayButton, QStringLiteral("assets/icons/library_play.svg"), Theme::inkSoft,
-                                           QStringLiteral("Play"), QString(), QKeySequence(Qt::CTRL | Qt::Key_Return)};
+        buttons << MediaRowView::RowButton{PlayButton,     QStringLiteral("assets/icons/library_play.svg"),
+                                           Theme::inkSoft, QStringLiteral("Play"),
+                                           QString(),      QKeySequence(Qt::CTRL | Qt::Key_Return)};
         look.buttonNames << QStringLiteral("Play");
         look.markedButtonNames << QStringLiteral("Play");
     }
-    buttons << MediaRowView::RowButton{MarkButton, QStringLiteral("assets/icons/delete.svg"), Theme::danger,
-                                       QStringLiteral("Mark for deletion"), QStringLiteral("Unmark"),
+    buttons << MediaRowView::RowButton{MarkButton,
+                                       QStringLiteral("assets/icons/delete.svg"),
+                                       Theme::danger,
+                                       QStringLiteral("Mark for deletion"),
+                                       QStringLiteral("Unmark"),
                                        QKeySequence(Qt::Key_Delete)};
     look.buttonNames << QStringLiteral("Mark for deletion");
     look.markedButtonNames << QStringLiteral("Unmark");

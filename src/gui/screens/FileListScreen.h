@@ -66,7 +66,7 @@ protected:
     {
         QString folder;
         bool folderMustExist = true;
-        QStringList extensions;    // empty: every file
+        QStringList extensions; // empty: every file
         RecordSource records = RecordSource::FileName;
         QString placeholderAsset;
         bool placeholderFollowsMark = true;

@@ -14,8 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-LibraryFilesScreen::LibraryFilesScreen(const QStringList &extensions, const QString &placeholderAsset,
-                                       QWidget *parent)
+LibraryFilesScreen::LibraryFilesScreen(const QStringList &extensions, const QString &placeholderAsset, QWidget *parent)
     : FileListScreen(
         Setup{
             .folder = MediaScanner::downloadFolder(),

@@ -45,7 +45,8 @@ protected:
 
 private:
     QWidget *_buildSecondBar();
-    QToolButton *_buildToolIcon(const QString &name, const QString &iconPath, std::function<void(const QString &)> action);
+    QToolButton *_buildToolIcon(const QString &name, const QString &iconPath,
+                                std::function<void(const QString &)> action);
     QToolButton *_buildToolFilterIcon(std::function<void()> action);
     void refreshToolButtons();
     void layoutColumns();

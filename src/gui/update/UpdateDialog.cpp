@@ -68,8 +68,9 @@ bool isUserInput(QEvent::Type type)
 } // namespace
 
 UpdateDialog::UpdateDialog(QWidget *parent, const QString &title, const QStringList &buttons, Dismissal dismissal)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | (dismissal == Dismissal::AlsoOutside ? Qt::WindowCloseButtonHint : Qt::WindowType(0)))
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                  | (dismissal == Dismissal::AlsoOutside ? Qt::WindowCloseButtonHint : Qt::WindowType(0)))
     , m_dismissal(dismissal)
 {
     setWindowTitle(title);

@@ -3,9 +3,9 @@
 #include "app/QuorApp.h"
 #include "base/Console.h"
 #include "base/DetachedTask.h"
-#include "update/InstallerDownload.h"
 #include "base/Platform.h"
 #include "base/QuorError.h"
+#include "update/InstallerDownload.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateDialog.h"
 #include "update/UpdateProgressDialog.h"
@@ -181,8 +181,8 @@ QCoro::Task<> UpdateManager::_downloadAndTriggerUpdater(QString updateUrl, QStri
         _showRestartDialog(context, installer);
 }
 
-UpdateDialog *UpdateManager::_showUpdateDialog(QWidget *context, const QString &updateUrl,
-                                               const QString &releaseNotes, const QString &sha256)
+UpdateDialog *UpdateManager::_showUpdateDialog(QWidget *context, const QString &updateUrl, const QString &releaseNotes,
+                                               const QString &sha256)
 {
     auto *dialog = new UpdateDialog(context, QStringLiteral("Update Available"),
                                     {QStringLiteral("Later"), QStringLiteral("Update Now")});

@@ -23,7 +23,7 @@ public:
     struct LaunchResult
     {
         bool opened = false;
-        QString message;    // why it could not open the file
+        QString message; // why it could not open the file
     };
 
     // The parts of the outside world that tests replace. An empty member stands for the system's own.

@@ -19,11 +19,11 @@
 #include <QUrl>
 
 const QStringList DownloadBar::_downloadTypes = {QStringLiteral("Audio"), QStringLiteral("Video")};
-const QStringList DownloadBar::_audioQualities = {QStringLiteral("320k"), QStringLiteral("192k"), QStringLiteral("128k"),
-                                                  QStringLiteral("64k")};
-const QStringList DownloadBar::_videoQualities = {QStringLiteral("2160"), QStringLiteral("1440"), QStringLiteral("1080"),
-                                                  QStringLiteral("720"),  QStringLiteral("480"),  QStringLiteral("360"),
-                                                  QStringLiteral("240"),  QStringLiteral("144")};
+const QStringList DownloadBar::_audioQualities = {QStringLiteral("320k"), QStringLiteral("192k"),
+                                                  QStringLiteral("128k"), QStringLiteral("64k")};
+const QStringList DownloadBar::_videoQualities = {
+    QStringLiteral("2160"), QStringLiteral("1440"), QStringLiteral("1080"), QStringLiteral("720"),
+    QStringLiteral("480"),  QStringLiteral("360"),  QStringLiteral("240"),  QStringLiteral("144")};
 const QStringList DownloadBar::_audioFormats = {QStringLiteral("mp3"), QStringLiteral("aac"), QStringLiteral("opus")};
 const QStringList DownloadBar::_videoFormats = {QStringLiteral("mp4"), QStringLiteral("mkv")};
 const QStringList DownloadBar::_saveToOptions = {QStringLiteral("Downloads"), QStringLiteral("Custom Folder...")};

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QStringList>
 #include "widgets/Card.h"
+#include <QStringList>
 
 #include <functional>
 #include <optional>

@@ -58,9 +58,10 @@ void DownloadRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     case DownloadListModel::FilesColumn: {
         const int side = thumbnailSide;
         const QRect picture(cell.left() + 12, cell.center().y() - side / 2, side, side);
-        painter->drawPixmap(picture.topLeft(),
-                            ThumbnailCache::instance().pixmapFor(index.data(DownloadListModel::ThumbnailRole).toString(),
-                                                                 side, painter->device()->devicePixelRatioF()));
+        painter->drawPixmap(
+            picture.topLeft(),
+            ThumbnailCache::instance().pixmapFor(index.data(DownloadListModel::ThumbnailRole).toString(), side,
+                                                 painter->device()->devicePixelRatioF()));
         const QRect title(picture.right() + 12, cell.top(), cell.right() - picture.right() - 20, cell.height());
         painter->drawText(title, Qt::AlignVCenter | Qt::AlignLeft,
                           QFontMetrics(font).elidedText(shown, Qt::ElideRight, title.width()));

@@ -67,7 +67,8 @@ QSize DropdownButtonWithOverlay::sizeHint() const
 {
     const QFontMetrics metrics(font());
     // Caption and value are drawn apart: measure them apart (a pixel of slack for rounding).
-    const int textWidth = metrics.horizontalAdvance(m_label + QLatin1Char(' ')) + metrics.horizontalAdvance(m_value) + 2;
+    const int textWidth =
+        metrics.horizontalAdvance(m_label + QLatin1Char(' ')) + metrics.horizontalAdvance(m_value) + 2;
     return {horizontalMargin + textWidth + 6 + arrowSize + horizontalMargin,
             verticalMargin + qMax(metrics.height(), arrowSize) + verticalMargin};
 }

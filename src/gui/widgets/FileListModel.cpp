@@ -183,8 +183,9 @@ void FileListModel::storeRecord(const QString &path, const MediaFileInfo &info, 
     if (!picture.isNull()) {
         pending.picture = QPixmap::fromImage(picture);
         // Drawn at the box size, sharp on screens with twice the pixels.
-        pending.picture.setDevicePixelRatio(qMax(1.0, qMin(qreal(picture.width()) / m_look.pictureSize.width(),
-                                                           qreal(picture.height()) / m_look.pictureSize.height())));
+        pending.picture.setDevicePixelRatio(qMax(1.0,
+                                                 qMin(qreal(picture.width()) / m_look.pictureSize.width(),
+                                                      qreal(picture.height()) / m_look.pictureSize.height())));
     }
     m_pending.insert(path, pending);
 }

@@ -25,7 +25,7 @@ public:
 
     struct Look
     {
-        QString placeholderAsset;           // drawn while a file has no picture
+        QString placeholderAsset; // drawn while a file has no picture
         QSize placeholderSize{28, 28};
         bool placeholderFollowsMark = true; // blue on a marked row, grey otherwise
         QSize pictureSize{28, 28};          // pictures from the tags are scaled to fit this box

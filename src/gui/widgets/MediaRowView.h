@@ -26,11 +26,11 @@ public:
     struct RowButton
     {
         int id = 0;
-        QString iconAsset;   // "assets/icons/delete.svg"
+        QString iconAsset; // "assets/icons/delete.svg"
         QColor color;
-        QString name;        // accessible name and tooltip
-        QString markedName;  // the name on a marked row, when it differs
-        QKeySequence key;    // a key that presses the button of the current row; none when empty
+        QString name;       // accessible name and tooltip
+        QString markedName; // the name on a marked row, when it differs
+        QKeySequence key;   // a key that presses the button of the current row; none when empty
     };
 
     static constexpr int buttonSide = 36;

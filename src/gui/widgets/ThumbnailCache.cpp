@@ -32,8 +32,7 @@ QPixmap ThumbnailCache::squareCrop(const QImage &image, int side, qreal devicePi
     QPixmap pixmap(pixels, pixels);
     pixmap.fill(Qt::transparent);
     if (!image.isNull()) {
-        const QImage scaled =
-            image.scaled(pixels, pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        const QImage scaled = image.scaled(pixels, pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath clip;
@@ -98,8 +97,8 @@ void ThumbnailCache::fetch(const QString &url)
         if (image.isNull())
             m_failed.insert(url);
         else
-            m_images.insert(url, new QImage(image.scaled(160, 160, Qt::KeepAspectRatioByExpanding,
-                                                         Qt::SmoothTransformation)));
+            m_images.insert(
+                url, new QImage(image.scaled(160, 160, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
         Q_EMIT thumbnailReady(url);
     });
 }
