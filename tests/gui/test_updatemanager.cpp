@@ -159,7 +159,7 @@ private Q_SLOTS:
 private:
     void serveVersion(const QJsonValue &versionCode, const QString &notes = QStringLiteral("Faster downloads."),
                       const QJsonValue &sha256 = QJsonValue::Undefined);
-    std::optional<QString> check() { return errorOf(UpdateManager::_checkForUpdate()); }
+    std::optional<QString> check() { return errorOf(UpdateManager::runCheck()); }
     QStringList console() const { return m_console->lines(QStringLiteral("quor")); }
     QStringList consoleStarting(const QString &prefix) const
     {

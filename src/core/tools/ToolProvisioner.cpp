@@ -69,7 +69,7 @@ ToolProvisioner::ToolProvisioner(Options options, QObject *parent)
 {
 }
 
-void ToolProvisioner::_setStage(const QString &text, double progress)
+void ToolProvisioner::setStage(const QString &text, double progress)
 {
     Q_EMIT stageChanged(text, progress);
 }
@@ -80,12 +80,12 @@ QCoro::Task<> ToolProvisioner::_setupExecutables(QString toolsFolder, QString yt
     if (!QDir().mkpath(toolsFolder))
         throw QuorError(QStringLiteral("Cannot create folder %1").arg(toolsFolder));
 
-    _setStage(QStringLiteral("Downloading Assets..."), 0.1);
+    setStage(QStringLiteral("Downloading Assets..."), 0.1);
     const ReleaseAsset ytDlp = co_await _getYtDlpDownloadUrl();
     co_await _downloadFile(ytDlp.downloadUrl, ytDlpPath, ytDlp.sha256);
     makeToolExecutable(ytDlpPath);
 
-    _setStage(QStringLiteral("Setup Environment..."), 0.5);
+    setStage(QStringLiteral("Setup Environment..."), 0.5);
     const QString archiveUrl = AppSettings::ffmpegArchiveUrl();
     const QString archivePath = archiveFilePath(toolsFolder, archiveUrl);
     std::optional<SystemTools::Found> system;
@@ -95,17 +95,17 @@ QCoro::Task<> ToolProvisioner::_setupExecutables(QString toolsFolder, QString yt
         SystemTools::link(system->ffmpeg, Platform::toolPath(toolsFolder, Platform::Tool::Ffmpeg));
         SystemTools::link(system->ffprobe, Platform::toolPath(toolsFolder, Platform::Tool::Ffprobe));
     } else {
-        const QString digest = co_await _ffmpegArchiveDigest(archiveUrl);
+        const QString digest = co_await ffmpegArchiveDigest(archiveUrl);
         co_await _downloadFile(archiveUrl, archivePath, digest);
         co_await _unzipAndMoveFiles(archivePath, toolsFolder);
     }
 
-    _setStage(QStringLiteral("Cleaning up temporary files..."), 0.9);
+    setStage(QStringLiteral("Cleaning up temporary files..."), 0.9);
     QFile archive(archivePath);
     if (archive.exists() && !archive.remove())
         throw QuorError(QStringLiteral("Cannot delete file %1: %2").arg(archivePath, archive.errorString()));
 
-    _setStage(QStringLiteral("Setup complete!"), 1.0);
+    setStage(QStringLiteral("Setup complete!"), 1.0);
 }
 
 QCoro::Task<ReleaseAsset> ToolProvisioner::_getYtDlpDownloadUrl()
@@ -150,7 +150,7 @@ QCoro::Task<> ToolProvisioner::_unzipAndMoveFiles(QString archivePath, QString t
         makeToolExecutable(QDir(toolsFolder).filePath(name));
 }
 
-QCoro::Task<QString> ToolProvisioner::_ffmpegArchiveDigest(QString archiveUrl)
+QCoro::Task<QString> ToolProvisioner::ffmpegArchiveDigest(QString archiveUrl)
 {
     const QString configured = AppSettings::ffmpegArchiveSha256();
     if (!configured.isEmpty()) {

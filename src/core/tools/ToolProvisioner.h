@@ -58,8 +58,8 @@ Q_SIGNALS:
     void stageChanged(const QString &text, double progress);
 
 private:
-    QCoro::Task<QString> _ffmpegArchiveDigest(QString archiveUrl);
-    void _setStage(const QString &text, double progress);
+    QCoro::Task<QString> ffmpegArchiveDigest(QString archiveUrl);
+    void setStage(const QString &text, double progress);
 
     Options m_options;
 };

@@ -87,10 +87,10 @@ void UpdateManager::setHooks(Hooks replacement)
 
 void UpdateManager::checkForUpdate()
 {
-    startDetached(_checkForUpdate(), QStringLiteral("Update check"));
+    startDetached(runCheck(), QStringLiteral("Update check"));
 }
 
-QCoro::Task<> UpdateManager::_checkForUpdate()
+QCoro::Task<> UpdateManager::runCheck()
 {
     consoleLine(QStringLiteral("Checking for Updates"));
     const QPointer<Navigator> context = QuorApp::navigatorKey().currentState();
@@ -211,7 +211,7 @@ UpdateDialog *UpdateManager::_showRestartDialog(QWidget *context, const QString 
         QStringLiteral("The update has been downloaded successfully. Please restart the app to install the update."));
     const QPointer<QWidget> owner = context;
     QObject::connect(dialog, &UpdateDialog::buttonClicked, dialog,
-                     [owner, installerPath] { _launchInstaller(owner, installerPath); });
+                     [owner, installerPath] { launchInstaller(owner, installerPath); });
     dialog->present();
     return dialog;
 }
@@ -225,7 +225,7 @@ UpdateDialog *UpdateManager::_showErrorDialog(QWidget *context, const QString &m
     return dialog;
 }
 
-void UpdateManager::_launchInstaller(QWidget *context, const QString &installerPath)
+void UpdateManager::launchInstaller(QWidget *context, const QString &installerPath)
 {
     const QPointer<QWidget> owner = context;
     LaunchResult result;

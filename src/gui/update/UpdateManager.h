@@ -43,7 +43,7 @@ public:
     // again, so the main window may call it while it is being built.
     static void checkForUpdate();
     // The check itself; completes when it has ended, with the update dialog open if there is one.
-    static QCoro::Task<> _checkForUpdate();
+    static QCoro::Task<> runCheck();
 
     // True while the quiet period that "Later" started has not ended.
     static bool _shouldSkipUpdateCheck();
@@ -64,5 +64,5 @@ public:
     static UpdateDialog *_showErrorDialog(QWidget *context, const QString &message);
 
     // "Restart Now": hands the installer to the launcher and ends the application once it has started.
-    static void _launchInstaller(QWidget *context, const QString &installerPath);
+    static void launchInstaller(QWidget *context, const QString &installerPath);
 };
