@@ -487,15 +487,7 @@ void TestDownloadQueue::stopKeepsItsWord()
     QCOMPARE(endOf(downloads.at(0).pid).how, QStringLiteral("signal"));
     QCOMPARE(downloads.at(1).address, fakeAddress(QStringLiteral("ok"), QStringLiteral("Next")));
 
-    // The stopped download keeps its word (decisions 2 and 12).
-    // Known fault of today's engine: a line read after the stop request still goes through
-    // _handleProgress, which puts a percentage over "Paused"/"Cancelled", and _finishRun keeps it.
-    // Remove the mark once output after a stop request no longer changes the status.
-    if (lateOutput)
-        QEXPECT_FAIL("",
-                     "Known fault: a progress line read after pauseDownload/cancelDownload replaces "
-                     "\"Paused\"/\"Cancelled\" with a percentage (_handleProgress ignores the stop request)",
-                     Continue);
+    // The stopped download keeps its word, whatever output was still on its way.
     QCOMPARE(status(*manager, slow), word);
     QVERIFY(!log.of(slow).contains(failed));
     QVERIFY(!log.of(slow).contains(completed));

@@ -30,6 +30,12 @@ bool ActiveRuns::isRunning(const QString &id) const
     return run && run->isRunning();
 }
 
+bool ActiveRuns::stopRequested(const QString &id) const
+{
+    const QPointer<YtDlpRun> run = m_runs.value(id);
+    return run && run->stopRequested();
+}
+
 void ActiveRuns::stop(const QString &id)
 {
     if (const QPointer<YtDlpRun> run = m_runs.value(id))

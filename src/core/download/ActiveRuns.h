@@ -23,6 +23,8 @@ public:
 
     bool contains(const QString &id) const { return m_runs.contains(id); }
     bool isRunning(const QString &id) const;
+    // True when the id's run was asked to stop (pause, stop) and has not been replaced since.
+    bool stopRequested(const QString &id) const;
     // Ends the run's process tree and marks it stopped on purpose (pause, stop).
     void stop(const QString &id);
     // Ends the run's process tree and forgets the run: what it reports is no longer wanted.

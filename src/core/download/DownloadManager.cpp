@@ -130,7 +130,8 @@ void DownloadManager::_handleProgress(const QString &id, const QString &line)
     if (text.isEmpty())
         return;
     const int index = indexOf(id);
-    if (index < 0)
+    // After a pause or stop, output that was already on its way changes nothing.
+    if (index < 0 || _activeProcesses.stopRequested(id))
         return;
     const std::optional<double> percent = Progress::parse(text);
     if (!percent)
