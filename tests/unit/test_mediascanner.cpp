@@ -55,13 +55,14 @@ void TestMediaScanner::listings_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("all files") << "all" << QStringList{QStringLiteral(".hidden"),       QStringLiteral("Clip.MP4"),
-                                                       QStringLiteral("My_Song.mp3"),   QStringLiteral("a.b.mp4"),
-                                                       QStringLiteral("clip.mp4.part"), QStringLiteral("link.mp3"),
-                                                       QStringLiteral("noext"),         QStringLiteral("song.FLAC")};
+    QTest::newRow("all files") << "all" << QStringList{QStringLiteral(".hidden"),     QStringLiteral("Clip.MP4"),
+                                                       QStringLiteral("My_Song.mp3"), QStringLiteral("Talk.opus"),
+                                                       QStringLiteral("a.b.mp4"),     QStringLiteral("clip.mp4.part"),
+                                                       QStringLiteral("link.mp3"),    QStringLiteral("noext"),
+                                                       QStringLiteral("song.FLAC")};
     QTest::newRow("audio") << "audio"
-                           << QStringList{QStringLiteral("My_Song.mp3"), QStringLiteral("link.mp3"),
-                                          QStringLiteral("song.FLAC")};
+                           << QStringList{QStringLiteral("My_Song.mp3"), QStringLiteral("Talk.opus"),
+                                          QStringLiteral("link.mp3"), QStringLiteral("song.FLAC")};
     QTest::newRow("video") << "video" << QStringList{QStringLiteral("Clip.MP4"), QStringLiteral("a.b.mp4")};
     QTest::newRow("playlist folder's videos") << "playlist" << QStringList{QStringLiteral("Video.webm")};
     QTest::newRow("folders") << "folders"
@@ -77,8 +78,8 @@ void TestMediaScanner::listings()
     QTemporaryDir root;
     const QString folder = root.filePath(QStringLiteral("QUOR"));
     for (const char *name :
-         {"Clip.MP4", "clip.mp4.part", "My_Song.mp3", "a.b.mp4", ".hidden", "noext", "song.FLAC", "Playlist A/Song.mp3",
-          "Playlist A/Video.webm", "Playlist A/Inner/Deep.mp4", ".hidden folder/x.mp4"})
+         {"Clip.MP4", "clip.mp4.part", "My_Song.mp3", "Talk.opus", "a.b.mp4", ".hidden", "noext", "song.FLAC",
+          "Playlist A/Song.mp3", "Playlist A/Video.webm", "Playlist A/Inner/Deep.mp4", ".hidden folder/x.mp4"})
         touch(QDir(folder).filePath(QString::fromUtf8(name)));
     touch(root.filePath(QStringLiteral("elsewhere/target.mp3")));
     QVERIFY(QFile::link(root.filePath(QStringLiteral("elsewhere/target.mp3")),

@@ -148,7 +148,7 @@ void TestYtDlpCommands::preferencesRecord_data()
     QTest::addColumn<QStringList>("expected"); // type, quality, format, path
 
     QTest::newRow("nothing stored") << QStringList{}
-                                    << QStringList{QStringLiteral("Audio"), QStringLiteral("320kbps"),
+                                    << QStringList{QStringLiteral("Audio"), QStringLiteral("320k"),
                                                    QStringLiteral("mp3"), QStringLiteral("Downloads")};
     QTest::newRow("video without its keys") << QStringList{QStringLiteral("downloadType=Video")}
                                             << QStringList{QStringLiteral("Video"), QStringLiteral("720"),

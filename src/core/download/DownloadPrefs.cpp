@@ -15,7 +15,7 @@ DownloadPrefs DownloadPrefs::fromPreferences(const Preferences &preferences)
     DownloadPrefs prefs;
     prefs.downloadType = preferences.text(PreferenceKeys::downloadType, QStringLiteral("Audio"));
     if (prefs.isAudio()) {
-        prefs.downloadQuality = preferences.text(PreferenceKeys::audioQuality, QStringLiteral("320kbps"));
+        prefs.downloadQuality = preferences.text(PreferenceKeys::audioQuality, QStringLiteral("320k"));
         prefs.downloadFormat = preferences.text(PreferenceKeys::audioFormat, QStringLiteral("mp3"));
     } else {
         prefs.downloadQuality = preferences.text(PreferenceKeys::videoQuality, QStringLiteral("720"));

@@ -27,8 +27,8 @@ QStringList listEntries(const QString &folder, QDir::Filters filters)
 
 const QStringList &audioExtensions()
 {
-    static const QStringList extensions{QStringLiteral(".mp3"), QStringLiteral(".wav"), QStringLiteral(".m4a"),
-                                        QStringLiteral(".flac"), QStringLiteral(".aac")};
+    static const QStringList extensions{QStringLiteral(".mp3"),  QStringLiteral(".wav"), QStringLiteral(".m4a"),
+                                        QStringLiteral(".flac"), QStringLiteral(".aac"), QStringLiteral(".opus")};
     return extensions;
 }
 
