@@ -9,6 +9,7 @@
 #include "screens/LoaderScreen.h"
 #include "widgets/MessageBar.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QtTest>
 
@@ -143,6 +144,11 @@ void TestLoaderScreen::messageBarShowsForTwoSeconds()
     showMessage(child, QStringLiteral("Unsupported URL format."));
     QCOMPARE(window.findChildren<MessageBar *>().size(), 1);
     QCOMPARE(bar->text(), QStringLiteral("Unsupported URL format."));
+    // A screen reader reads the message itself, not a word for the bar.
+    QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(bar);
+    QVERIFY(readOut);
+    QCOMPARE(readOut->text(QAccessible::Name), QStringLiteral("Unsupported URL format."));
+    QCOMPARE(readOut->text(QAccessible::Description), QStringLiteral("Unsupported URL format."));
     QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 5000);
 }
 

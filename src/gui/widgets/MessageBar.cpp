@@ -1,5 +1,6 @@
 #include "MessageBar.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QTimer>
 
@@ -15,7 +16,6 @@ MessageBar::MessageBar(QWidget *window)
     , m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("messageBar"));
-    setAccessibleName(QStringLiteral("Message"));
     setWordWrap(true);
     setMargin(14);
     setStyleSheet(QStringLiteral("QLabel#messageBar { background: #323232; color: white; font-size: 14px; }"));
@@ -29,9 +29,14 @@ MessageBar::MessageBar(QWidget *window)
 void MessageBar::showText(const QString &text)
 {
     setText(text);
+    // Screen readers read the message itself, and hear of it as an alert when it appears.
+    setAccessibleName(text);
+    setAccessibleDescription(text);
     place();
     show();
     raise();
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
     m_timer->start();
 }
 
