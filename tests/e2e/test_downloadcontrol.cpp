@@ -42,6 +42,7 @@ private Q_SLOTS:
     void stopKeepsItsWord_data();
     void stopKeepsItsWord();
     void stopEndsTheWholeProcessTree();
+    void pauseDuringConversionThenResume();
     void resumeContinuesTheSameFile();
     void resumeOfAPlaylistVideoUsesItsFirstFolder();
     void deleteOfTheRunningDownload();
@@ -115,11 +116,13 @@ void TestDownloadControl::stopKeepsItsWord()
     // The next download runs after the pause; the stopped one keeps its word.
     QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).status(), QStringLiteral("Completed"), 60000);
     QCOMPARE(manager->downloads().at(0).status(), word);
-    QVERIFY(manager->downloads().at(0).value(u"progress").isNull());
+    // The row keeps how far it got.
+    QVERIFY(hasPercentage(*manager, 0));
     QCOMPARE(log.of(id).last(), word);
     QVERIFY(!log.of(id).contains(QStringLiteral("Failed")));
-    // The partial download stays for a later resume.
-    QVERIFY(savedFiles().contains(QStringLiteral("Slow.mp4.part")));
+    // The partial download stays for a later resume, in the download's own work folder.
+    QVERIFY(m_sandbox->unfinishedFiles().contains(QStringLiteral("Slow.mp4.part")));
+    QVERIFY(!savedFiles().contains(QStringLiteral("Slow.mp4.part")));
 
     // Nothing to stop any more: nothing changes.
     manager->cancelDownload(id);
@@ -141,10 +144,39 @@ void TestDownloadControl::stopEndsTheWholeProcessTree()
     QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_tools), QStringList(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 20000);
     QCOMPARE(manager->downloads().at(0).status(), QStringLiteral("Cancelled"));
-    // An ffmpeg left running would have finished the whole conversion.
-    const QString converted = m_save + QStringLiteral("/QUOR/Long.mp3");
-    if (QFileInfo::exists(converted))
+    // An ffmpeg left running would have finished the whole conversion; a cut one never shows
+    // under the final name.
+    QVERIFY(!savedFiles().contains(QStringLiteral("Long.mp3")));
+    const QString converted = m_sandbox->unfinishedPath(QStringLiteral("Long.mp3"));
+    if (!converted.isEmpty())
         QVERIFY2(probeDuration(converted) < 1000, qPrintable(QString::number(probeDuration(converted))));
+}
+
+void TestDownloadControl::pauseDuringConversionThenResume()
+{
+    // A long, low-bitrate clip: the download is quick, the conversion to mp3 takes seconds.
+    const auto longClip = m_site->addVideo(QStringLiteral("long"), QStringLiteral("Long"), 1200, 1200);
+    auto manager = makeManager();
+    QCoro::waitFor(manager->addDownload(longClip.pageUrl));
+    const QString id = manager->downloads().at(0).id();
+    const QString ffmpeg = m_tools + QStringLiteral("/ffmpeg");
+    QTRY_VERIFY_WITH_TIMEOUT(!processesMentioning(ffmpeg).isEmpty(), 120000);
+    // The conversion has really begun: its output is being written.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_sandbox->unfinishedPath(QStringLiteral("Long.mp3"))).size() > 0, 60000);
+    manager->pauseDownload(id);
+    QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_tools), QStringList(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 20000);
+    QCOMPARE(manager->downloads().at(0).status(), QStringLiteral("Paused"));
+    // Nothing cut appears under the final name.
+    QVERIFY(savedFiles().isEmpty());
+
+    QCoro::waitFor(manager->resumeDownload(id));
+    QCOMPARE(manager->downloads().at(0).status(), QStringLiteral("Completed"));
+    QCOMPARE(savedFiles(), QStringList{QStringLiteral("Long.mp3")});
+    // The whole clip, not the part converted before the pause.
+    const double seconds = probeDuration(m_save + QStringLiteral("/QUOR/Long.mp3"));
+    QVERIFY2(seconds > 1200 - 2 && seconds < 1200 + 2, qPrintable(QString::number(seconds)));
+    QVERIFY(m_sandbox->unfinishedFiles().isEmpty());
 }
 
 void TestDownloadControl::resumeContinuesTheSameFile()
@@ -163,7 +195,7 @@ void TestDownloadControl::resumeContinuesTheSameFile()
 
     manager->pauseDownload(id);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 20000);
-    const QString part = m_save + QStringLiteral("/QUOR/Slow.mp4.part");
+    const QString part = m_sandbox->unfinishedPath(QStringLiteral("Slow.mp4.part"));
     const qint64 partial = QFileInfo(part).size();
     QVERIFY(partial > 0);
     m_server.clearRequests();
@@ -211,7 +243,7 @@ void TestDownloadControl::resumeOfAPlaylistVideoUsesItsFirstFolder()
     QTRY_VERIFY_WITH_TIMEOUT(hasPercentage(*manager, 0), 60000);
     manager->pauseDownload(id);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 20000);
-    QVERIFY(savedFiles(QStringLiteral("Road Trip")).contains(QStringLiteral("Slow_Song.mp4.part")));
+    QVERIFY(m_sandbox->unfinishedFiles(QStringLiteral("Road Trip")).contains(QStringLiteral("Slow_Song.mp4.part")));
 
     // A new save folder chosen meanwhile does not split the download in two.
     Preferences::instance().setText(QStringLiteral("downloadPath"), m_sandbox->path(QStringLiteral("elsewhere")));
@@ -244,6 +276,10 @@ void TestDownloadControl::deleteOfTheRunningDownload()
     QVERIFY(!HistoryStore::instance().read().value_or(QString()).contains(slowId));
     QCOMPARE(savedFiles().filter(QStringLiteral(".mp3")),
              (QStringList{QStringLiteral("First.mp3"), QStringLiteral("Last.mp3")}));
+    // The deleted download left nothing behind: no partial file, no work folder.
+    QVERIFY(m_sandbox->unfinishedFiles().isEmpty());
+    QVERIFY(
+        QDir(m_save + QStringLiteral("/QUOR")).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 void TestDownloadControl::deleteOfAWaitingDownload()

@@ -7,6 +7,7 @@
 #include "TestEnvironment.h"
 #include "VideoSite.h"
 #include "base/Preferences.h"
+#include "download/DownloadListModel.h"
 #include "download/DownloadManager.h"
 
 #include <QtTest>
@@ -27,8 +28,11 @@ private Q_SLOTS:
     void downloadsIntoTheDownloadFolder();
     void nextDownloadWaitsForThePause();
     void unfetchableAddressFailsAndTheQueueGoesOn();
-    void missingToolLeavesTheStatus_data();
-    void missingToolLeavesTheStatus();
+    void failedRowSaysWhy_data();
+    void failedRowSaysWhy();
+    void missingToolFailsTheDownload_data();
+    void missingToolFailsTheDownload();
+    void anotherDownloadNeverTouchesASavedFile();
     void preferencesAreReadWhenTheDownloadStarts();
     void addressThatLooksLikeAnOptionRunsNothing();
     void unusableMetadataGivesFallbacks_data();
@@ -202,10 +206,47 @@ void TestDownloadEngine::unfetchableAddressFailsAndTheQueueGoesOn()
     QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(0).status(), QStringLiteral("Failed"), 60000);
     QVERIFY(manager->downloads().at(0).value(u"progress").isNull());
     QVERIFY(console.contains(QStringLiteral("STDERR: ")));
+    QVERIFY(!manager->downloads().at(0).text(u"failureReason").isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).status(), QStringLiteral("Completed"), 120000);
 }
 
-void TestDownloadEngine::missingToolLeavesTheStatus_data()
+void TestDownloadEngine::failedRowSaysWhy_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason"); // the start of what the row says
+    QTest::newRow("a page that is not there") << "/missing-page"
+                                              << "Unable to download webpage: HTTP Error 404: Not Found";
+    QTest::newRow("a page without a video") << "/plain-page"
+                                            << "Unsupported URL: ";
+}
+
+void TestDownloadEngine::failedRowSaysWhy()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    FixtureResponse plain;
+    plain.contentType = "text/html";
+    plain.body = "<html><head><title>Nothing to see</title></head><body>Just text.</body></html>";
+    m_server.setResponse(QStringLiteral("/plain-page"), plain);
+    auto manager = makeManager(m_tools);
+    QCoro::waitFor(manager->addDownload(m_server.url(path)));
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(0).status(), QStringLiteral("Failed"), 60000);
+
+    // yt-dlp's reason in one sentence, without its markers, its Python cause or a request to report a bug.
+    const QString stored = manager->downloads().at(0).text(u"failureReason");
+    QVERIFY2(stored.startsWith(reason), qPrintable(stored));
+    for (const QLatin1String noise : {QLatin1String("ERROR"), QLatin1String("[generic]"), QLatin1String("caused by"),
+                                      QLatin1String("please report")})
+        QVERIFY2(!stored.contains(noise), qPrintable(stored));
+    DownloadListModel model(manager.get());
+    const QModelIndex status = model.index(0, DownloadListModel::StatusColumn);
+    QCOMPARE(status.data(Qt::ToolTipRole).toString(), stored);
+    QCOMPARE(status.data(Qt::AccessibleDescriptionRole).toString(), stored);
+    QCOMPARE(status.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Failed: ") + stored);
+    QCOMPARE(model.index(0, DownloadListModel::FilesColumn).data(Qt::ToolTipRole).toString(), stored);
+}
+
+void TestDownloadEngine::missingToolFailsTheDownload_data()
 {
     QTest::addColumn<QString>("missing");
     QTest::addColumn<QString>("line");
@@ -215,7 +256,7 @@ void TestDownloadEngine::missingToolLeavesTheStatus_data()
                             << "ffmpeg not found at ";
 }
 
-void TestDownloadEngine::missingToolLeavesTheStatus()
+void TestDownloadEngine::missingToolFailsTheDownload()
 {
     QFETCH(QString, missing);
     QFETCH(QString, line);
@@ -227,12 +268,60 @@ void TestDownloadEngine::missingToolLeavesTheStatus()
     QCoro::waitFor(manager->addDownload(video.pageUrl));
     QCoro::waitFor(manager->addDownload(video.pageUrl));
     const QString expected = line + m_tools + QLatin1Char('/') + missing;
-    // Both runs were tried, one after the other; both entries still wait as they were.
+    // Both runs were tried, one after the other; each failed and says why instead of waiting for ever.
     QTRY_COMPARE_WITH_TIMEOUT(console.lines().count(expected), missing == QLatin1String("yt-dlp") ? 4 : 2, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->isDownloading(), 10000);
-    for (const DownloadEntry &entry : manager->downloads())
-        QCOMPARE(entry.status(), QStringLiteral("Starting..."));
+    for (const DownloadEntry &entry : manager->downloads()) {
+        QCOMPARE(entry.status(), QStringLiteral("Failed"));
+        QCOMPARE(entry.text(u"failureReason"), missing + QStringLiteral(" is missing from the tools folder"));
+    }
     QVERIFY(savedFiles().isEmpty());
+}
+
+void TestDownloadEngine::anotherDownloadNeverTouchesASavedFile()
+{
+    // The same page as video, then as audio twice: yt-dlp must neither take the saved video for
+    // its source (and delete it after converting) nor replace the first mp3.
+    const VideoSite::Video video = m_site->addVideo(QStringLiteral("same"), QStringLiteral("Same Page"), 65, 2, 0,
+                                                    VideoSite::Delivery::SeparateStreams);
+    Preferences &preferences = Preferences::instance();
+    auto manager = makeManager(m_tools, 100ms);
+    // The saved file of a download of the page as the type, or empty when it did not complete.
+    const auto downloadAs = [&](const QString &type) -> QString {
+        preferences.setText(QStringLiteral("downloadType"), type);
+        QCoro::waitFor(manager->addDownload(video.pageUrl));
+        const QString id = manager->downloads().last().id();
+        const auto entry = [&] { return manager->downloads().at(manager->indexOf(id)); };
+        const bool completed = QTest::qWaitFor(
+            [&] { return entry().status() == QLatin1String("Completed") && !manager->isDownloading(); }, 120000);
+        return completed ? entry().text(u"filePath") : QString();
+    };
+    const QString mp4 = downloadAs(QStringLiteral("Video"));
+    QVERIFY(!mp4.isEmpty());
+    const QByteArray videoBytes = [&] {
+        QFile file(mp4);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY(!videoBytes.isEmpty());
+    const QString firstMp3 = downloadAs(QStringLiteral("Audio"));
+    const QDateTime firstMp3Time = QFileInfo(firstMp3).lastModified();
+    const QString secondMp3 = downloadAs(QStringLiteral("Audio"));
+
+    QCOMPARE(savedFiles(),
+             (QStringList{QStringLiteral("Same_Page (1).mp3"), QStringLiteral("Same_Page.mp3"),
+                          QStringLiteral("Same_Page.mp4")}));
+    QCOMPARE(mp4, m_save + QStringLiteral("/QUOR/Same_Page.mp4"));
+    QCOMPARE(firstMp3, m_save + QStringLiteral("/QUOR/Same_Page.mp3"));
+    QCOMPARE(secondMp3, m_save + QStringLiteral("/QUOR/Same_Page (1).mp3"));
+    QFile savedVideo(mp4);
+    QVERIFY(savedVideo.open(QIODevice::ReadOnly));
+    QCOMPARE(savedVideo.readAll(), videoBytes);
+    QCOMPARE(QFileInfo(firstMp3).lastModified(), firstMp3Time);
+    for (const QString &mp3 : {firstMp3, secondMp3})
+        QVERIFY(probeDuration(mp3) > 1.0);
+    // Nothing unfinished is left in the folder.
+    QVERIFY(
+        QDir(m_save + QStringLiteral("/QUOR")).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 void TestDownloadEngine::preferencesAreReadWhenTheDownloadStarts()

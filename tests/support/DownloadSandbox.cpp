@@ -4,6 +4,7 @@
 #include "base/Preferences.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace testsupport {
 
@@ -28,6 +29,26 @@ std::unique_ptr<DownloadManager> DownloadSandbox::makeManager(std::chrono::milli
 QStringList DownloadSandbox::savedFiles(const QString &folder) const
 {
     return QDir(save + QStringLiteral("/QUOR/") + folder).entryList(QDir::Files, QDir::Name);
+}
+
+QStringList DownloadSandbox::unfinishedFiles(const QString &folder) const
+{
+    QStringList names;
+    const QDir downloads(save + QStringLiteral("/QUOR/") + folder);
+    for (const QString &work : downloads.entryList({QStringLiteral(".quor-*")}, QDir::Dirs | QDir::Hidden))
+        names += QDir(downloads.filePath(work)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    names.sort();
+    return names;
+}
+
+QString DownloadSandbox::unfinishedPath(const QString &name, const QString &folder) const
+{
+    const QDir downloads(save + QStringLiteral("/QUOR/") + folder);
+    for (const QString &work : downloads.entryList({QStringLiteral(".quor-*")}, QDir::Dirs | QDir::Hidden)) {
+        if (const QString path = downloads.filePath(work + QLatin1Char('/') + name); QFileInfo::exists(path))
+            return path;
+    }
+    return QString();
 }
 
 } // namespace testsupport

@@ -32,6 +32,11 @@ public:
                                                  std::function<void()> onUpdate = {}) const;
     // The files in the download folder (or a folder inside it), by name.
     QStringList savedFiles(const QString &folder = QString()) const;
+    // The files that downloads left unfinished in their work folders inside the download folder
+    // (or a folder inside it), by name.
+    QStringList unfinishedFiles(const QString &folder = QString()) const;
+    // The path of an unfinished file of that name, or empty when there is none.
+    QString unfinishedPath(const QString &name, const QString &folder = QString()) const;
 
 private:
     bool m_ready = false;

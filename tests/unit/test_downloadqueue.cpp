@@ -8,6 +8,7 @@
 #include "StatusLog.h"
 #include "TestEnvironment.h"
 #include "base/Preferences.h"
+#include "download/DownloadListModel.h"
 #include "download/DownloadManager.h"
 #include "download/HistoryStore.h"
 
@@ -152,8 +153,12 @@ private Q_SLOTS:
     void resumeOfAWaitingDownloadRunsItOnce();
     void deleteOfTheRunningDownload();
     void deleteOfAWaitingDownload();
-    void missingToolLeavesTheStatus_data();
-    void missingToolLeavesTheStatus();
+    void missingToolFailsTheDownload_data();
+    void missingToolFailsTheDownload();
+    void folderThatCannotBeMadeFailsTheDownload();
+    void existingFilesAreNeverReplaced();
+    void deleteRemovesOnlyWhatIsUnfinished_data();
+    void deleteRemovesOnlyWhatIsUnfinished();
 
 private:
     std::unique_ptr<DownloadManager> makeManager(std::chrono::milliseconds pause = 30ms) const
@@ -383,8 +388,11 @@ void TestDownloadQueue::statusFollowsTheRun_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QStringList>("statuses");
-    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("files");      // finished, in the download folder
+    QTest::addColumn<QStringList>("unfinished"); // left in the download's work folder
+    QTest::addColumn<QString>("reason");         // why it failed
     const QString audio = QStringLiteral("Audio");
+    const QString serverError = QStringLiteral("Unable to download video data: HTTP Error 500: Internal Server Error");
     QTest::newRow("eight steps into mp3")
         << audio << QStringLiteral("mp3")
         << fakeAddress(QStringLiteral("ok"), QStringLiteral("Song"), QStringLiteral("steps=8"))
@@ -398,22 +406,22 @@ void TestDownloadQueue::statusFollowsTheRun_data()
                        QStringLiteral("87.50%"),
                        QStringLiteral("100.00%"),
                        completed}
-        << QStringList{QStringLiteral("Song.mp3")};
+        << QStringList{QStringLiteral("Song.mp3")} << QStringList() << QString();
     QTest::newRow("video into mkv") << QStringLiteral("Video") << QStringLiteral("mkv")
                                     << fakeAddress(QStringLiteral("ok"), QStringLiteral("Film"),
                                                    QStringLiteral("steps=2"))
                                     << QStringList{starting, QStringLiteral("50.00%"), QStringLiteral("100.00%"),
                                                    completed}
-                                    << QStringList{QStringLiteral("Film.mkv")};
+                                    << QStringList{QStringLiteral("Film.mkv")} << QStringList() << QString();
     QTest::newRow("failure after two of four")
         << audio << QStringLiteral("mp3")
         << fakeAddress(QStringLiteral("fail"), QStringLiteral("Song"), QStringLiteral("after=2"))
-        << QStringList{starting, QStringLiteral("25.00%"), QStringLiteral("50.00%"), failed}
-        << QStringList{QStringLiteral("Song.mp3.part")};
+        << QStringList{starting, QStringLiteral("25.00%"), QStringLiteral("50.00%"), failed} << QStringList()
+        << QStringList{QStringLiteral("Song.mp3.part")} << serverError;
     QTest::newRow("failure before any progress")
         << audio << QStringLiteral("mp3")
         << fakeAddress(QStringLiteral("fail"), QStringLiteral("Song"), QStringLiteral("after=0"))
-        << QStringList{starting, failed} << QStringList();
+        << QStringList{starting, failed} << QStringList() << QStringList() << serverError;
 }
 
 void TestDownloadQueue::statusFollowsTheRun()
@@ -423,6 +431,8 @@ void TestDownloadQueue::statusFollowsTheRun()
     QFETCH(QString, address);
     QFETCH(QStringList, statuses);
     QFETCH(QStringList, files);
+    QFETCH(QStringList, unfinished);
+    QFETCH(QString, reason);
     const bool isAudio = type == QLatin1String("Audio");
     Preferences::instance().setText(QStringLiteral("downloadType"), type);
     Preferences::instance().setText(isAudio ? QStringLiteral("audioFormat") : QStringLiteral("videoFormat"), format);
@@ -435,6 +445,18 @@ void TestDownloadQueue::statusFollowsTheRun()
     QCOMPARE(log.of(id), statuses);
     QVERIFY(!hasProgress(*manager, id));
     QCOMPARE(savedFiles(), files);
+    QCOMPARE(m_sandbox->unfinishedFiles(), unfinished);
+    // A failed run says why: yt-dlp's error in one sentence, also for the list's tooltip and screen readers.
+    const DownloadEntry &entry = manager->downloads().at(manager->indexOf(id));
+    QCOMPARE(entry.text(u"failureReason"), reason);
+    DownloadListModel model(manager.get());
+    const QModelIndex cell = model.index(model.rowOf(id), DownloadListModel::StatusColumn);
+    QCOMPARE(cell.data(Qt::ToolTipRole).toString(), reason);
+    QCOMPARE(cell.data(Qt::AccessibleDescriptionRole).toString(), reason);
+    QCOMPARE(cell.data(Qt::AccessibleTextRole).toString(),
+             reason.isEmpty() ? statuses.last() : statuses.last() + QStringLiteral(": ") + reason);
+    // Only a finished run names its file.
+    QCOMPARE(entry.text(u"filePath"), files.isEmpty() ? QString() : savedPath(files.first()));
 
     // The run's command line: the preferences' format, the address after the end of the options.
     const QList<FakeRun> downloads = downloadRuns();
@@ -491,8 +513,15 @@ void TestDownloadQueue::stopKeepsItsWord()
     QCOMPARE(status(*manager, slow), word);
     QVERIFY(!log.of(slow).contains(failed));
     QVERIFY(!log.of(slow).contains(completed));
-    // The partial file stays for a later resume.
-    QCOMPARE(savedFiles(), (QStringList{QStringLiteral("Next.mp3"), QStringLiteral("Slow.mp3.part")}));
+    // The partial file stays for a later resume, out of sight in the download's work folder.
+    QCOMPARE(savedFiles(), QStringList{QStringLiteral("Next.mp3")});
+    QCOMPARE(m_sandbox->unfinishedFiles(), QStringList{QStringLiteral("Slow.mp3.part")});
+    // The row shows how far it got.
+    QCOMPARE(manager->downloads().at(manager->indexOf(slow)).progress(), std::optional<double>(25));
+    DownloadListModel model(manager.get());
+    const QModelIndex cell = model.index(model.rowOf(slow), DownloadListModel::StatusColumn);
+    QCOMPARE(cell.data().toString(), word + QStringLiteral(" \u00B7 25%"));
+    QVERIFY(!cell.data(DownloadListModel::ProgressRole).isValid());
 
     // Nothing to stop any more: nothing changes.
     const QString stoppedWord = status(*manager, slow);
@@ -526,7 +555,8 @@ void TestDownloadQueue::resumeContinuesTheSameFile()
     QTRY_COMPARE_WITH_TIMEOUT(status(*manager, id), QStringLiteral("50.00%"), 20000);
     pause ? manager->pauseDownload(id) : manager->cancelDownload(id);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 10000);
-    QCOMPARE(QFileInfo(savedPath(file + QStringLiteral(".part"))).size(), 2000);
+    QCOMPARE(QFileInfo(m_sandbox->unfinishedPath(file + QStringLiteral(".part"))).size(), 2000);
+    QVERIFY(savedFiles().isEmpty());
 
     // A save folder chosen meanwhile does not split the download in two.
     Preferences::instance().setText(QStringLiteral("downloadPath"), m_sandbox->path(QStringLiteral("elsewhere")));
@@ -560,6 +590,8 @@ void TestDownloadQueue::resumeContinuesTheSameFile()
     QCOMPARE(downloads.at(1).continuedFrom, 2000);
     QCOMPARE(savedFiles(), QStringList{file});
     QCOMPARE(QFileInfo(savedPath(file)).size(), 4000);
+    // Nothing unfinished is left behind.
+    QVERIFY(QDir(savedPath(QString())).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     QVERIFY(!QFileInfo::exists(m_sandbox->path(QStringLiteral("elsewhere/QUOR"))));
     // The history has the end of the resumed run.
     QVERIFY(HistoryStore::instance().read().value_or(QString()).contains(QStringLiteral("\"status\":\"Completed\"")));
@@ -614,7 +646,8 @@ void TestDownloadQueue::resumeOfAPlaylistVideoUsesItsFirstFolder()
     QTRY_COMPARE_WITH_TIMEOUT(status(*manager, id), QStringLiteral("50.00%"), 20000);
     manager->pauseDownload(id);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 10000);
-    QCOMPARE(savedFiles(QStringLiteral("Road Trip")), QStringList{QStringLiteral("Slow_Song.mp3.part")});
+    QCOMPARE(m_sandbox->unfinishedFiles(QStringLiteral("Road Trip")),
+             QStringList{QStringLiteral("Slow_Song.mp3.part")});
 
     Preferences::instance().setText(QStringLiteral("downloadPath"), m_sandbox->path(QStringLiteral("elsewhere")));
     QCoro::waitFor(manager->resumeDownload(id));
@@ -684,6 +717,8 @@ void TestDownloadQueue::deleteOfTheRunningDownload()
     QVERIFY(!HistoryStore::instance().read().value_or(QString()).contains(slow));
     QCOMPARE(savedFiles().filter(QRegularExpression(QStringLiteral("\\.mp3$"))),
              QStringList{QStringLiteral("Last.mp3")});
+    // The deleted download's partial file went with it; the stopped one keeps its own.
+    QCOMPARE(m_sandbox->unfinishedFiles(), QStringList{QStringLiteral("First.mp3.part")});
 }
 
 void TestDownloadQueue::deleteOfAWaitingDownload()
@@ -705,10 +740,10 @@ void TestDownloadQueue::deleteOfAWaitingDownload()
     manager->cancelDownload(first);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->isDownloading(), 10000);
     QCOMPARE(downloadAddresses(), QStringList{firstAddress});
-    QCOMPARE(savedFiles(), QStringList{QStringLiteral("First.mp3.part")});
+    QCOMPARE(m_sandbox->unfinishedFiles(), QStringList{QStringLiteral("First.mp3.part")});
 }
 
-void TestDownloadQueue::missingToolLeavesTheStatus_data()
+void TestDownloadQueue::missingToolFailsTheDownload_data()
 {
     QTest::addColumn<QString>("missing");
     QTest::addColumn<int>("lines"); // console lines naming the missing tool, for two downloads
@@ -716,7 +751,7 @@ void TestDownloadQueue::missingToolLeavesTheStatus_data()
     QTest::newRow("ffmpeg") << QStringLiteral("ffmpeg") << 2; // each run
 }
 
-void TestDownloadQueue::missingToolLeavesTheStatus()
+void TestDownloadQueue::missingToolFailsTheDownload()
 {
     QFETCH(QString, missing);
     QFETCH(int, lines);
@@ -730,13 +765,17 @@ void TestDownloadQueue::missingToolLeavesTheStatus()
     const QString one = add(*manager, fakeAddress(QStringLiteral("ok"), QStringLiteral("One")));
     const QString two = add(*manager, fakeAddress(QStringLiteral("ok"), QStringLiteral("Two")));
     const QString expected = missing + QStringLiteral(" not found at ") + m_sandbox->tools + QLatin1Char('/') + missing;
-    // Both runs were tried, one after the other; both entries still wait as they were.
+    // Both runs were tried, one after the other; neither waits for ever: each failed and says why.
     QTRY_COMPARE_WITH_TIMEOUT(console.lines().count(expected), lines, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->isDownloading(), 10000);
-    QCOMPARE(status(*manager, one), starting);
-    QCOMPARE(status(*manager, two), starting);
+    const QString reason = missing + QStringLiteral(" is missing from the tools folder");
+    for (const QString &id : {one, two}) {
+        QCOMPARE(status(*manager, id), failed);
+        QCOMPARE(manager->downloads().at(manager->indexOf(id)).text(u"failureReason"), reason);
+    }
     QVERIFY(downloadRuns().isEmpty());
     QVERIFY(savedFiles().isEmpty());
+    QVERIFY(HistoryStore::instance().read().value_or(QString()).contains(reason));
 
     // With the tool back, the engine goes on with what is added next; the two are not run again.
     QVERIFY(makeFakeTools(m_sandbox->tools));
@@ -744,9 +783,92 @@ void TestDownloadQueue::missingToolLeavesTheStatus()
     const QString three = add(*manager, threeAddress);
     QTRY_COMPARE_WITH_TIMEOUT(status(*manager, three), completed, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->isDownloading(), 10000);
-    QCOMPARE(status(*manager, one), starting);
-    QCOMPARE(status(*manager, two), starting);
+    QCOMPARE(status(*manager, one), failed);
+    QCOMPARE(status(*manager, two), failed);
     QCOMPARE(downloadAddresses(), QStringList{threeAddress});
+}
+
+void TestDownloadQueue::folderThatCannotBeMadeFailsTheDownload()
+{
+    // The save folder is a file: no download folder can be made inside it.
+    const QString blocked = m_sandbox->path(QStringLiteral("blocked"));
+    QFile file(blocked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    Preferences::instance().setText(QStringLiteral("downloadPath"), blocked);
+    auto manager = makeManager();
+    const QString id = add(*manager, fakeAddress(QStringLiteral("ok"), QStringLiteral("Song")));
+    QTRY_COMPARE_WITH_TIMEOUT(status(*manager, id), failed, 10000);
+    QCOMPARE(manager->downloads().at(manager->indexOf(id)).text(u"failureReason"),
+             QStringLiteral("The download folder %1/QUOR could not be created").arg(blocked));
+    QVERIFY(downloadRuns().isEmpty());
+}
+
+void TestDownloadQueue::existingFilesAreNeverReplaced()
+{
+    // A file of the user's under the name a download would take, and two downloads of one title.
+    QVERIFY(QDir().mkpath(savedPath(QString())));
+    QFile mine(savedPath(QStringLiteral("Song.mp3")));
+    QVERIFY(mine.open(QIODevice::WriteOnly));
+    mine.write("mine");
+    mine.close();
+    auto manager = makeManager();
+    const QString address = fakeAddress(QStringLiteral("ok"), QStringLiteral("Song"));
+    const QString first = add(*manager, address);
+    const QString second = add(*manager, address);
+    QTRY_COMPARE_WITH_TIMEOUT(status(*manager, second), completed, 20000);
+    QCOMPARE(status(*manager, first), completed);
+
+    // Each download made its own file under a free name; the user's file is as it was.
+    QCOMPARE(savedFiles(),
+             (QStringList{QStringLiteral("Song (1).mp3"), QStringLiteral("Song (2).mp3"), QStringLiteral("Song.mp3")}));
+    QCOMPARE(mine.open(QIODevice::ReadOnly) ? mine.readAll() : QByteArray(), QByteArray("mine"));
+    QCOMPARE(QFileInfo(savedPath(QStringLiteral("Song (1).mp3"))).size(), 4000);
+    QCOMPARE(QFileInfo(savedPath(QStringLiteral("Song (2).mp3"))).size(), 4000);
+    QCOMPARE(manager->downloads().at(manager->indexOf(first)).text(u"filePath"),
+             savedPath(QStringLiteral("Song (1).mp3")));
+    QCOMPARE(manager->downloads().at(manager->indexOf(second)).text(u"filePath"),
+             savedPath(QStringLiteral("Song (2).mp3")));
+    // yt-dlp never saw a finished file: each run wrote into a folder of its own.
+    const QList<FakeRun> downloads = downloadRuns();
+    QCOMPARE(downloads.size(), 2);
+    QVERIFY(downloads.at(0).option(QStringLiteral("-o")) != downloads.at(1).option(QStringLiteral("-o")));
+}
+
+void TestDownloadQueue::deleteRemovesOnlyWhatIsUnfinished_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("paused") << QStringLiteral("Paused");
+    QTest::newRow("cancelled") << QStringLiteral("Cancelled");
+    QTest::newRow("failed") << QStringLiteral("Failed");
+    QTest::newRow("completed") << QStringLiteral("Completed");
+}
+
+void TestDownloadQueue::deleteRemovesOnlyWhatIsUnfinished()
+{
+    QFETCH(QString, state);
+    auto manager = makeManager();
+    const QString done = add(*manager, fakeAddress(QStringLiteral("ok"), QStringLiteral("Kept")));
+    QTRY_COMPARE_WITH_TIMEOUT(status(*manager, done), completed, 20000);
+    QString id = done;
+    if (state == failed) {
+        id = add(*manager, fakeAddress(QStringLiteral("fail"), QStringLiteral("Broken"), QStringLiteral("after=2")));
+        QTRY_COMPARE_WITH_TIMEOUT(status(*manager, id), failed, 20000);
+    } else if (state != completed) {
+        id = add(*manager, fakeAddress(QStringLiteral("slow"), QStringLiteral("Stopped"), QStringLiteral("every=0")));
+        QTRY_COMPARE_WITH_TIMEOUT(status(*manager, id), QStringLiteral("25.00%"), 20000);
+        state == QLatin1String("Paused") ? manager->pauseDownload(id) : manager->cancelDownload(id);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 10000);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->isDownloading(), 10000);
+    QCOMPARE(status(*manager, id), state);
+    QCOMPARE(m_sandbox->unfinishedFiles().isEmpty(), state == completed);
+
+    QCoro::waitFor(manager->deleteDownload(id));
+    QCOMPARE(manager->indexOf(id), -1);
+    // The partial files and their folder are gone; the finished file stays.
+    QCOMPARE(QDir(savedPath(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Kept.mp3")});
 }
 
 QUOR_TEST_MAIN_CORE(TestDownloadQueue)

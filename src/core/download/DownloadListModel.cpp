@@ -2,6 +2,17 @@
 
 #include "download/DownloadManager.h"
 
+namespace {
+
+// A download that was paused or stopped on purpose: it keeps how far it got, but no bar runs.
+bool isStopped(const DownloadEntry &entry)
+{
+    const QString status = entry.status();
+    return status == QLatin1String("Paused") || status == QLatin1String("Cancelled");
+}
+
+} // namespace
+
 DownloadListModel::DownloadListModel(DownloadManager *manager, QObject *parent)
     : QAbstractTableModel(parent)
     , m_manager(manager)
@@ -57,13 +68,21 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
     if (!m_manager || !index.isValid() || index.row() >= m_count)
         return {};
     const DownloadEntry &entry = m_manager->downloads().at(entryIndex(index.row()));
+    const QString failure = entry.status() == QLatin1String("Failed") ? entry.text(u"failureReason") : QString();
+    if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole)
+        return failure.isEmpty() ? QVariant() : QVariant(failure);
+    if (role == Qt::AccessibleTextRole && index.column() == StatusColumn && !failure.isEmpty())
+        return entry.status() + QStringLiteral(": ") + failure;
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-        // Each column shows its role's text; a download in progress shows its rounded percentage.
+        // Each column shows its role's text; a download in progress shows its rounded percentage,
+        // a paused or stopped one its word and how far it got.
         static constexpr int columnRoles[ColumnCount] = {FileRole, DurationRole, QualityRole, StatusRole, 0};
         if (index.column() == ActionColumn)
             return QStringLiteral("More");
-        if (const std::optional<double> progress = entry.progress(); progress && index.column() == StatusColumn)
-            return QString::number(qRound(*progress)) + QLatin1Char('%');
+        if (const std::optional<double> progress = entry.progress(); progress && index.column() == StatusColumn) {
+            const QString percent = QString::number(qRound(*progress)) + QLatin1Char('%');
+            return isStopped(entry) ? entry.status() + QStringLiteral(" \u00B7 ") + percent : percent;
+        }
         role = columnRoles[index.column()];
     }
     switch (role) {
@@ -79,7 +98,7 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
         return entry.text(u"status", QStringLiteral("Pending"));
     case ProgressRole: {
         const std::optional<double> progress = entry.progress();
-        return progress ? QVariant(*progress) : QVariant();
+        return progress && !isStopped(entry) ? QVariant(*progress) : QVariant();
     }
     case ThumbnailRole:
         return entry.text(u"thumbnail");

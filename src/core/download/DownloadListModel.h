@@ -7,7 +7,8 @@ class DownloadManager;
 
 // The downloads of one engine as a table, newest first: Files, Duration, Quality, Status, Action.
 // Follows the engine's change signals row by row, so a progress report repaints one row, whatever
-// the length of the list.
+// the length of the list. A failed download's reason is the tooltip and accessible description of
+// its row, and part of its status cell's accessible text.
 class DownloadListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -21,7 +22,7 @@ public:
         DurationRole,
         QualityRole,
         StatusRole,   // the status text; "Pending" when the entry has none
-        ProgressRole, // a double 0..100, or an invalid QVariant when there is no progress
+        ProgressRole, // a double 0..100 while a run goes on; an invalid QVariant otherwise
         ThumbnailRole,
     };
 

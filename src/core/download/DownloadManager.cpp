@@ -7,9 +7,11 @@
 #include "base/QuorError.h"
 #include "base/ToolsFolder.h"
 #include "download/DownloadHistory.h"
+#include "download/FailureReason.h"
 #include "download/HistoryStore.h"
 #include "download/NewEntries.h"
 #include "download/Progress.h"
+#include "download/WorkFolder.h"
 #include "download/YtDlpCommands.h"
 
 #include <QDateTime>
@@ -145,37 +147,95 @@ void DownloadManager::_handleProgress(const QString &id, const QString &line)
 QCoro::Task<> DownloadManager::runDownload(QueueEntry job)
 {
     QPointer<DownloadManager> self(this);
-    const QString tools = co_await setupExecutables();
-    if (!self)
+    std::optional<RunPlan> plan;
+    QString failure;
+    try {
+        const QString tools = co_await setupExecutables();
+        if (!self)
+            co_return;
+        const DownloadPrefs prefs = co_await _loadDownloadPrefs();
+        if (!self)
+            co_return;
+        plan = RunPlan::make(RunPlan::Kind::First, job.id, tools, prefs, RunPlan::sourceAddress(job.url, job.videoId),
+                             job.playlistTitle);
+    } catch (const std::exception &error) {
+        failure = errorText(error);
+    }
+    if (!plan) {
+        // A download that cannot start says why, instead of waiting for ever.
+        consoleLine(QStringLiteral("Download %1 could not start: %2").arg(job.id, failure));
+        co_await endRun(job.id, std::nullopt, failure);
         co_return;
-    const DownloadPrefs prefs = co_await _loadDownloadPrefs();
-    if (!self)
-        co_return;
-    const std::optional<RunPlan> plan = RunPlan::make(RunPlan::Kind::First, tools, prefs,
-                                                      RunPlan::sourceAddress(job.url, job.videoId), job.playlistTitle);
-    if (!plan)
-        co_return;
+    }
     // A later resume continues in the same folder, whatever the preferences say by then.
-    if (const int index = indexOf(job.id); index >= 0)
-        m_list.at(index).insert(QStringLiteral("outputFolder"), plan->outputFolder);
+    const int index = indexOf(job.id);
+    if (index < 0)
+        co_return; // deleted while the run was being prepared
+    m_list.at(index).insert(QStringLiteral("outputFolder"), plan->outputFolder);
     co_await runPlanned(job.id, *plan);
 }
 
 QCoro::Task<> DownloadManager::runPlanned(QString id, RunPlan plan)
 {
     QPointer<DownloadManager> self(this);
-    // A named handler: g++ 12 destroys a lambda written inside a co_await expression twice when the
-    // awaited coroutine throws.
-    const YtDlpRun::LineHandler progress = [this, id](const QString &line) { _handleProgress(id, line); };
-    const YtDlpRun::Outcome outcome = co_await _activeProcesses.run(id, plan, progress);
+    if (const int index = indexOf(id); index >= 0)
+        m_list.at(index).remove(u"failureReason");
+    std::optional<YtDlpRun::Outcome> outcome;
+    QString failure;
+    try {
+        if (!QDir().mkpath(plan.workFolder))
+            throw QuorError(QStringLiteral("The folder %1 could not be created").arg(plan.workFolder));
+        co_await Platform::hideFolder(plan.workFolder);
+        if (!self)
+            co_return;
+        // What an interrupted run cut short is made again, never taken for a result.
+        WorkFolder::clearInterruptedSteps(plan.workFolder, plan.audio, plan.format);
+        // A named handler: g++ 12 destroys a lambda written inside a co_await expression twice when
+        // the awaited coroutine throws.
+        const YtDlpRun::LineHandler progress = [this, id](const QString &line) { _handleProgress(id, line); };
+        outcome = co_await _activeProcesses.run(id, plan, progress);
+        if (!self)
+            co_return;
+        if (outcome->succeeded && !outcome->stopRequested && indexOf(id) >= 0) {
+            const QStringList files = WorkFolder::moveFinishedFiles(plan.workFolder, plan.outputFolder);
+            if (const int index = indexOf(id); index >= 0)
+                m_list.at(index).insert(QStringLiteral("filePath"), files.first());
+        }
+    } catch (const std::exception &error) {
+        failure = errorText(error);
+        if (outcome)
+            outcome->succeeded = false;
+    }
     if (!self)
         co_return;
+    // A deleted download leaves nothing behind; its run ends only now.
+    if (indexOf(id) < 0)
+        WorkFolder::remove(plan.workFolder);
+    if (!failure.isEmpty())
+        consoleLine(QStringLiteral("Download %1 failed: %2").arg(id, failure));
+    co_await endRun(id, outcome, failure);
+}
+
+QCoro::Task<> DownloadManager::endRun(QString id, std::optional<YtDlpRun::Outcome> outcome, QString failure)
+{
     if (const int index = indexOf(id); index >= 0) {
         DownloadEntry &entry = m_list.at(index);
-        // A download stopped by pause or stop keeps the word it was given.
-        if (!outcome.stopRequested)
-            entry.setStatus(outcome.succeeded ? QStringLiteral("Completed") : QStringLiteral("Failed"));
-        entry.setProgress(std::nullopt);
+        if (outcome && outcome->stopRequested) {
+            // A download stopped by pause or stop keeps its word and shows how far it got.
+        } else if (outcome && outcome->succeeded) {
+            entry.setStatus(QStringLiteral("Completed"));
+            entry.setProgress(std::nullopt);
+        } else {
+            if (failure.isEmpty() && outcome)
+                failure = FailureReason::fromErrorLine(outcome->errorLine);
+            if (failure.isEmpty() && outcome)
+                failure = outcome->exitCode >= 0
+                    ? QStringLiteral("yt-dlp ended with exit code %1").arg(outcome->exitCode)
+                    : QStringLiteral("yt-dlp ended unexpectedly");
+            entry.setStatus(QStringLiteral("Failed"));
+            entry.setProgress(std::nullopt);
+            entry.insert(QStringLiteral("failureReason"), failure);
+        }
         m_list.changed(index);
     }
     co_await saveDownloadHistory();
@@ -211,46 +271,52 @@ QCoro::Task<> DownloadManager::resumeDownload(QString id)
     m_list.at(index).setStatus(QStringLiteral("Resuming..."));
     m_list.changed(index);
 
-    const QString tools = co_await setupExecutables();
-    if (!self)
+    std::optional<RunPlan> plan;
+    QString failure;
+    try {
+        const QString tools = co_await setupExecutables();
+        if (!self)
+            co_return;
+        const DownloadPrefs prefs = co_await _loadDownloadPrefs();
+        if (!self || (index = indexOf(id)) < 0)
+            co_return;
+        std::optional<QString> playlistTitle;
+        if (const QJsonValue title = downloads().at(index).value(u"playlistTitle"); title.isString())
+            playlistTitle = title.toString();
+        plan = RunPlan::make(RunPlan::Kind::Resume, id, tools, prefs, address, playlistTitle, firstFolder);
+    } catch (const std::exception &error) {
+        failure = errorText(error);
+    }
+    if (!plan) {
+        consoleLine(QStringLiteral("Download %1 could not resume: %2").arg(id, failure));
+        co_await endRun(id, std::nullopt, failure);
         co_return;
-    const DownloadPrefs prefs = co_await _loadDownloadPrefs();
-    if (!self || (index = indexOf(id)) < 0)
-        co_return;
-    std::optional<QString> playlistTitle;
-    if (const QJsonValue title = downloads().at(index).value(u"playlistTitle"); title.isString())
-        playlistTitle = title.toString();
-    const std::optional<RunPlan> plan =
-        RunPlan::make(RunPlan::Kind::Resume, tools, prefs, address, playlistTitle, firstFolder);
+    }
     co_await runPlanned(id, *plan);
 }
 
 QCoro::Task<> DownloadManager::deleteDownload(QString id)
 {
     QPointer<DownloadManager> self(this);
-    int index = indexOf(id);
+    const int index = indexOf(id);
     if (index < 0)
         co_return;
-    try {
-        if (downloads().at(index).text(u"status", QStringLiteral("Unknown")) != QLatin1String("Failed")) {
-            _activeProcesses.forget(id);
-            const QString filePath = downloads().at(index).text(u"filePath");
-            for (const QString &path : {filePath, filePath + QStringLiteral(".part")}) {
-                if (!filePath.isEmpty() && QFileInfo::exists(path) && !QFile::remove(path))
-                    throw QuorError(QStringLiteral("%1 could not be deleted").arg(path));
-            }
-        }
-        // The waiting job goes with its entry: a deleted download never runs.
-        m_runner.remove(id);
-        if ((index = indexOf(id)) >= 0)
-            m_list.removeAt(index);
-        co_await _removeFromDownloadHistory(id);
-        if (!self)
-            co_return;
-    } catch (const std::exception &error) {
-        consoleLine(QStringLiteral("Error while deleting files for download %1: %2").arg(id, errorText(error)));
-        co_return;
+    // Only what the download left unfinished goes: its work folder with the partial files. A
+    // finished file is the user's and stays. A running download removes its folder when its
+    // process has ended.
+    const bool running = _activeProcesses.contains(id);
+    _activeProcesses.forget(id);
+    if (!running) {
+        if (const QString folder = downloads().at(index).text(u"outputFolder"); !folder.isEmpty())
+            WorkFolder::remove(WorkFolder::pathFor(folder, id));
     }
+    // The waiting job goes with its entry: a deleted download never runs.
+    m_runner.remove(id);
+    if (const int at = indexOf(id); at >= 0)
+        m_list.removeAt(at);
+    co_await _removeFromDownloadHistory(id);
+    if (!self)
+        co_return;
     notifyUpdate();
 }
 

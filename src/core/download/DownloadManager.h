@@ -110,8 +110,12 @@ private:
     QCoro::Task<std::optional<QString>> findYtDlp(QString failure);
     // The runner's job: the first run of a queued download.
     QCoro::Task<> runDownload(QueueEntry job);
-    // Runs yt-dlp for the download under its id, then sets the final status and saves the history.
+    // Runs yt-dlp for the download under its id in its work folder, moves the finished files into
+    // the output folder, then sets the final status and saves the history.
     QCoro::Task<> runPlanned(QString id, RunPlan plan);
+    // The end of a run (or of a run that could not start, without an outcome): "Completed",
+    // "Failed" with its reason, or the word of a pause or stop; then the history is saved.
+    QCoro::Task<> endRun(QString id, std::optional<YtDlpRun::Outcome> outcome, QString failure);
     void stopDownload(const QString &id, const QString &status);
     void notifyUpdate();
     QString makeId();

@@ -5,16 +5,18 @@
 #include "base/QuorError.h"
 #include "base/SafeFolderName.h"
 #include "base/ToolsFolder.h"
+#include "download/WorkFolder.h"
 #include "download/YtDlpCommands.h"
 
 #include <QDir>
 #include <QUrl>
 
-std::optional<RunPlan> RunPlan::make(Kind kind, const QString &toolsFolder, const DownloadPrefs &prefs,
-                                     const QString &address, const std::optional<QString> &playlistTitle,
-                                     const QString &firstFolder)
+RunPlan RunPlan::make(Kind kind, const QString &id, const QString &toolsFolder, const DownloadPrefs &prefs,
+                      const QString &address, const std::optional<QString> &playlistTitle, const QString &firstFolder)
 {
     RunPlan plan;
+    plan.audio = prefs.isAudio();
+    plan.format = prefs.downloadFormat;
     plan.outputFolder = firstFolder;
     if (plan.outputFolder.isEmpty()) {
         const QString folder = prefs.downloadFolder();
@@ -23,7 +25,8 @@ std::optional<RunPlan> RunPlan::make(Kind kind, const QString &toolsFolder, cons
         plan.outputFolder = outputFolderFor(folder, playlistTitle);
     }
     const QString ffmpeg = Platform::toolPath(toolsFolder, Platform::Tool::Ffmpeg);
-    const QString outputTemplate = RunPlan::outputTemplate(plan.outputFolder);
+    plan.workFolder = WorkFolder::pathFor(plan.outputFolder, id);
+    const QString outputTemplate = RunPlan::outputTemplate(plan.workFolder);
     if (kind == Kind::Resume) {
         // A resume runs what is there: a missing ffmpeg is yt-dlp's to report, and the run fails.
         plan.ytDlp = Platform::toolPath(toolsFolder, Platform::Tool::YtDlp);
@@ -31,8 +34,10 @@ std::optional<RunPlan> RunPlan::make(Kind kind, const QString &toolsFolder, cons
         return plan;
     }
     const std::optional<QString> ytDlp = ToolsFolder::find(toolsFolder, Platform::Tool::YtDlp);
-    if (!ytDlp || !ToolsFolder::find(toolsFolder, Platform::Tool::Ffmpeg))
-        return std::nullopt;
+    if (!ytDlp)
+        throw QuorError(QStringLiteral("yt-dlp is missing from the tools folder"));
+    if (!ToolsFolder::find(toolsFolder, Platform::Tool::Ffmpeg))
+        throw QuorError(QStringLiteral("ffmpeg is missing from the tools folder"));
     plan.ytDlp = *ytDlp;
     plan.arguments = YtDlpCommands::download(prefs, ffmpeg, outputTemplate, address);
     return plan;

@@ -8,8 +8,9 @@
 #include <optional>
 
 // What one run of yt-dlp for a download needs, worked out when it starts: the program, its
-// arguments and the folder the files go to. A first run takes the folder from the preferences
-// (and the playlist's title); a resume continues in the folder of the first run.
+// arguments, the folder the finished files go to and the download's private work folder, where
+// yt-dlp writes (see WorkFolder). A first run takes the folder from the preferences (and the
+// playlist's title); a resume continues in the folders of the first run.
 struct RunPlan
 {
     enum class Kind { First, Resume };
@@ -17,18 +18,21 @@ struct RunPlan
     QString ytDlp;
     QStringList arguments;
     QString outputFolder;
+    QString workFolder;
+    bool audio = false;
+    QString format;
 
-    // The plan of a run. For a first run the download folder is created, and nothing is planned
-    // (the console says which tool is missing) when yt-dlp or ffmpeg is not in the tools folder;
-    // a resume with an empty `firstFolder` goes where a first run would go now.
-    // Throws QuorError when the download folder cannot be created.
-    static std::optional<RunPlan> make(Kind kind, const QString &toolsFolder, const DownloadPrefs &prefs,
-                                       const QString &address, const std::optional<QString> &playlistTitle,
-                                       const QString &firstFolder = QString());
+    // The plan of the download with the id. For a first run the download folder is created; a
+    // resume with an empty `firstFolder` goes where a first run would go now.
+    // Throws QuorError when the download folder cannot be created, or for a first run when yt-dlp
+    // or ffmpeg is not in the tools folder.
+    static RunPlan make(Kind kind, const QString &id, const QString &toolsFolder, const DownloadPrefs &prefs,
+                        const QString &address, const std::optional<QString> &playlistTitle,
+                        const QString &firstFolder = QString());
 
     // Where a download's files go: the download folder, or the playlist's folder directly inside it.
     static QString outputFolderFor(const QString &downloadFolder, const std::optional<QString> &playlistTitle);
-    // The yt-dlp output template for a folder.
+    // The yt-dlp output template for a folder (the work folder of a run).
     static QString outputTemplate(const QString &outputFolder);
     // The address a download is fetched from: its "url", or the video site's watch page of its "videoId".
     static QString sourceAddress(const QString &url, const QString &videoId);

@@ -3,6 +3,7 @@
 #include "base/Console.h"
 #include "base/Platform.h"
 #include "base/QuorError.h"
+#include "download/FailureReason.h"
 
 #include <QPointer>
 #include <QProcess>
@@ -57,7 +58,9 @@ QCoro::Task<YtDlpRun::Outcome> YtDlpRun::run()
     if (!self)
         co_return Outcome{};
     flushLastLines();
-    co_return Outcome{m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0, m_stopRequested};
+    const bool normalExit = m_process->exitStatus() == QProcess::NormalExit;
+    co_return Outcome{normalExit && m_process->exitCode() == 0, m_stopRequested,
+                      normalExit ? m_process->exitCode() : -1, m_lastError};
 }
 
 void YtDlpRun::readOutput()
@@ -69,7 +72,14 @@ void YtDlpRun::readOutput()
 void YtDlpRun::readErrors()
 {
     for (const QString &line : m_errors.append(m_process->readAllStandardError()))
-        consoleLine(QStringLiteral("STDERR: ") + line);
+        takeErrorLine(line);
+}
+
+void YtDlpRun::takeErrorLine(const QString &line)
+{
+    consoleLine(QStringLiteral("STDERR: ") + line);
+    if (FailureReason::isErrorLine(line))
+        m_lastError = line;
 }
 
 void YtDlpRun::flushLastLines()
@@ -80,5 +90,5 @@ void YtDlpRun::flushLastLines()
     for (const QString &line : m_output.finish())
         m_onOutputLine(line);
     for (const QString &line : m_errors.finish())
-        consoleLine(QStringLiteral("STDERR: ") + line);
+        takeErrorLine(line);
 }

@@ -23,6 +23,8 @@ public:
     {
         bool succeeded = false;     // the process ended by itself with exit code 0
         bool stopRequested = false; // stop() was called before it ended
+        int exitCode = -1;          // the exit code; -1 when the process crashed or was killed
+        QString errorLine;          // the last "ERROR:" line of its standard error, if any
     };
 
     using LineHandler = std::function<void(const QString &line)>;
@@ -44,10 +46,12 @@ private:
     void readOutput();
     void readErrors();
     void flushLastLines();
+    void takeErrorLine(const QString &line);
 
     QProcess *m_process;
     LineHandler m_onOutputLine;
     LineBuffer m_output;
     LineBuffer m_errors;
     bool m_stopRequested = false;
+    QString m_lastError;
 };
