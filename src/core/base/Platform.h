@@ -31,13 +31,25 @@ QString ytDlpReleaseAssetName();
 // Waits for the command; its result is ignored.
 QCoro::Task<> hideFolder(const QString &path);
 
-// Makes the process the leader of its own process group once started, so that
-// terminateProcessTree() reaches the helpers it starts (yt-dlp starts ffmpeg).
+// Prepares a tool's process (yt-dlp, and the ffmpeg it starts) so that nothing of it outlives the
+// application. Call before start(). Once started:
+// - Linux: the process leads its own process group, so terminateProcessTree() reaches the helpers
+//   it starts. A small watcher process joins the group; it ends the whole group with SIGKILL when
+//   the application ends in any way (SIGKILL and crashes included) and when the tool itself ends.
+//   A tool that cannot be watched does not start (it exits with code 127).
+// - Windows: the process joins a job object that the system closes, ending everything in it, when
+//   the application ends in any way.
+// In both, a process still running when the application is about to quit
+// (QCoreApplication::aboutToQuit) is ended by terminateAllProcessTrees().
 void startInOwnProcessGroup(QProcess &process);
 
 // Sends the default termination signal to a running process and everything it started.
 // A process that has already ended is left alone.
 void terminateProcessTree(QProcess &process);
+
+// Does the same for every process prepared by startInOwnProcessGroup() that is still running, from
+// any thread. Called on QCoreApplication::aboutToQuit.
+void terminateAllProcessTrees();
 
 // Marks a file as runnable by its owner (no-op on Windows).
 bool makeExecutable(const QString &path);
