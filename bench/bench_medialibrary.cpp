@@ -166,7 +166,7 @@ void BM_ListFiles(benchmark::State &state)
 {
     for (auto _ : state) {
         const QStringList files = MediaScanner::listFiles(downloadFolder());
-        if (files.size() != folderFiles)
+        if (files.size() != folderFiles - folderFiles / 10) // the partial downloads (".mp4.part") are not listed
             state.SkipWithError("wrong count");
     }
 }

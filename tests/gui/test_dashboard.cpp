@@ -7,6 +7,7 @@
 #include "download/DownloadHistory.h"
 #include "download/DownloadListModel.h"
 #include "download/DownloadManager.h"
+#include "download/DownloadPrefs.h"
 #include "download/HistoryStore.h"
 #include "screens/DashboardScreen.h"
 #include "screens/PlaylistFoldersScreen.h"
@@ -89,7 +90,13 @@ private Q_SLOTS:
     void pasteTests();
     void selectorsWriteExactlyTheirKeys_data();
     void selectorsWriteExactlyTheirKeys();
+    void saveToNamesTheStoredFolderAfterARestart_data();
+    void saveToNamesTheStoredFolderAfterARestart();
     void selectorOverlay();
+    void typeChangeLeavesNoListOfTheOtherType_data();
+    void typeChangeLeavesNoListOfTheOtherType();
+    void storedValuesOfTheWrongTypeReadAsDefaults_data();
+    void storedValuesOfTheWrongTypeReadAsDefaults();
     void selectionFollowsTapsAndDeleteClearsIt();
     void rowsShowWhatTheEngineHolds();
     void everyControlHasAnAccessibleName();
@@ -239,6 +246,45 @@ void TestDashboard::pasteTests_data()
     QTest::newRow("lenient: blanks inside") << "https://example.test/a b"
                                             << "https://example.test/a b"
                                             << "Url Pasted from Clipboard";
+    QTest::newRow("words") << "hello world"
+                           << ""
+                           << "Unsupported URL format.";
+    QTest::newRow("one word") << "hello"
+                              << ""
+                              << "Unsupported URL format.";
+    QTest::newRow("no scheme") << "www.example.test/watch?v=abc"
+                               << ""
+                               << "Unsupported URL format.";
+    QTest::newRow("host and port without scheme") << "example.test:8080/watch"
+                                                  << ""
+                                                  << "Unsupported URL format.";
+    QTest::newRow("ftp") << "ftp://example.test/clip.mp4"
+                         << ""
+                         << "Unsupported URL format.";
+    QTest::newRow("local file") << "file:///home/me/clip.mp4"
+                                << ""
+                                << "Unsupported URL format.";
+    QTest::newRow("script") << "javascript:alert(1)"
+                            << ""
+                            << "Unsupported URL format.";
+    QTest::newRow("mail") << "mailto:me@example.test"
+                          << ""
+                          << "Unsupported URL format.";
+    QTest::newRow("scheme without host") << "https://"
+                                         << ""
+                                         << "Unsupported URL format.";
+    QTest::newRow("empty host, a path") << "http:///watch?v=abc"
+                                        << ""
+                                        << "Unsupported URL format.";
+    QTest::newRow("http with a port") << "http://127.0.0.1:8080/watch?v=abc"
+                                      << "http://127.0.0.1:8080/watch?v=abc"
+                                      << "Url Pasted from Clipboard";
+    QTest::newRow("capital scheme") << "HTTPS://Example.test/watch?v=abc"
+                                    << "HTTPS://Example.test/watch?v=abc"
+                                    << "Url Pasted from Clipboard";
+    QTest::newRow("bracketed address") << "https://[::1]:8443/v"
+                                       << "https://[::1]:8443/v"
+                                       << "Url Pasted from Clipboard";
     QTest::newRow("empty clipboard") << ""
                                      << ""
                                      << "";
@@ -294,9 +340,10 @@ void TestDashboard::selectorsWriteExactlyTheirKeys_data()
                                         << QStringList{s("audioFormat=mp3"), s("audioQuality=320k"),
                                                        s("downloadPath=") + d, s("downloadType=Audio")}
                                         << s("Save path: ") + d;
+    // After a restart the selector names the stored folder, not "Downloads".
     QTest::newRow("picked folder, restart")
         << QStringList{} << QStringList{s("pick:/media/music/Mixes"), s("check:Audio:320k:mp3:Mixes"), s("restart")}
-        << QStringList{s("Audio"), s("320k"), s("mp3"), s("Downloads")}
+        << QStringList{s("Audio"), s("320k"), s("mp3"), s("Mixes")}
         << QStringList{s("audioFormat=mp3"), s("audioQuality=320k"), s("downloadPath=/media/music/Mixes"),
                        s("downloadType=Audio")}
         << "-";
@@ -305,6 +352,27 @@ void TestDashboard::selectorsWriteExactlyTheirKeys_data()
                                       << "-";
     QTest::newRow("Downloads after a picked folder")
         << QStringList{} << QStringList{s("pick:/media/music/Mixes"), s("choose:Save To:Downloads")}
+        << QStringList{s("Audio"), s("320k"), s("mp3"), s("Downloads")}
+        << QStringList{s("audioFormat=mp3"), s("audioQuality=320k"), s("downloadPath=") + d, s("downloadType=Audio")}
+        << s("Save path: ") + d;
+    QTest::newRow("stored custom folder, restart, Video")
+        << QStringList{s("downloadType=Audio"), s("downloadPath=/media/music/Songs")}
+        << QStringList{s("restart"), s("check:Audio:320k:mp3:Songs"), s("choose:Download Type:Video")}
+        << QStringList{s("Video"), s("720"), s("mp4"), s("Songs")}
+        << QStringList{s("downloadPath=/media/music/Songs"), s("downloadType=Video"), s("videoFormat=mp4"),
+                       s("videoQuality=720")}
+        << "-";
+    QTest::newRow("stored custom folder written with a slash at the end")
+        << QStringList{s("downloadPath=/media/music/Songs/")} << QStringList{}
+        << QStringList{s("Audio"), s("320k"), s("mp3"), s("Songs")}
+        << QStringList{s("downloadPath=/media/music/Songs/")} << "-";
+    QTest::newRow("stored Downloads folder, restart")
+        << QStringList{s("downloadType=Video"), s("downloadPath=<downloads>")}
+        << QStringList{s("restart"), s("check:Video:720:mp4:Downloads")}
+        << QStringList{s("Video"), s("720"), s("mp4"), s("Downloads")}
+        << QStringList{s("downloadPath=<downloads>"), s("downloadType=Video")} << "-";
+    QTest::newRow("stored custom folder, then Downloads")
+        << QStringList{s("downloadPath=/media/music/Songs")} << QStringList{s("choose:Save To:Downloads")}
         << QStringList{s("Audio"), s("320k"), s("mp3"), s("Downloads")}
         << QStringList{s("audioFormat=mp3"), s("audioQuality=320k"), s("downloadPath=") + d, s("downloadType=Audio")}
         << s("Save path: ") + d;
@@ -322,9 +390,10 @@ void TestDashboard::selectorsWriteExactlyTheirKeys()
     QFETCH(QStringList, keys);
     QFETCH(QString, console);
     Preferences &preferences = Preferences::instance();
-    for (const QString &pair : stored)
-        preferences.setText(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
     const QString downloadsPath = downloads();
+    for (const QString &pair : stored)
+        preferences.setText(pair.section(QLatin1Char('='), 0, 0),
+                            pair.section(QLatin1Char('='), 1).replace(QStringLiteral("<downloads>"), downloadsPath));
 
     QWidget window;
     window.resize(1100, 300);
@@ -377,6 +446,45 @@ void TestDashboard::selectorsWriteExactlyTheirKeys()
         QVERIFY(!capture.contains(QStringLiteral("Save path: ")));
     else
         QVERIFY(capture.lines().contains(QString(console).replace(QStringLiteral("<downloads>"), downloadsPath)));
+}
+
+void TestDashboard::saveToNamesTheStoredFolderAfterARestart_data()
+{
+    QTest::addColumn<QString>("picked"); // a folder under HOME, or empty for the "Downloads" choice
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("custom folder") << "Music/My Mixes"
+                                   << "My Mixes";
+    QTest::newRow("the Downloads folder picked") << "Downloads"
+                                                 << "Downloads";
+    QTest::newRow("Downloads chosen") << ""
+                                      << "Downloads";
+}
+
+void TestDashboard::saveToNamesTheStoredFolderAfterARestart()
+{
+    QFETCH(QString, picked);
+    QFETCH(QString, shown);
+    const QString folder = QDir(isolatedHome()).filePath(picked);
+    if (!picked.isEmpty())
+        QVERIFY(QDir().mkpath(folder));
+    {
+        auto window = makeWindow();
+        QVERIFY(window);
+        DownloadBar::folderPicker = [folder](QWidget *) { return std::optional<QString>(folder); };
+        QVERIFY(choose(window->downloadBar()->saveToSelector(),
+                       picked.isEmpty() ? QStringLiteral("Downloads") : QStringLiteral("Custom Folder...")));
+        QCOMPARE(window->downloadBar()->saveToSelector()->value(), shown);
+    }
+    auto again = makeWindow();
+    QVERIFY(again);
+    QCOMPARE(again->downloadBar()->saveToSelector()->value(), shown);
+    QCOMPARE(Preferences::instance().text(QStringLiteral("downloadPath")).value_or(QString()),
+             picked.isEmpty() ? downloads() : folder);
+    // The engine writes where the selector says.
+    QCOMPARE(DownloadPrefs::fromPreferences(Preferences::instance()).downloadPath,
+             picked.isEmpty() ? downloads() : folder);
+    if (!picked.isEmpty() && picked != u"Downloads")
+        QDir(QDir(isolatedHome()).filePath(picked.section(u'/', 0, 0))).removeRecursively();
 }
 
 void TestDashboard::selectorOverlay()
@@ -438,6 +546,180 @@ void TestDashboard::selectorOverlay()
     QPointer<QFrame> formatList = format->overlay();
     delete format;
     QTRY_VERIFY(formatList.isNull());
+}
+
+// A quality or format list left open while the download type changes must not store a value of
+// the other type ("opus" as the video format).
+void TestDashboard::typeChangeLeavesNoListOfTheOtherType_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("selector"); // the list left open
+    QTest::addColumn<QString>("stale");    // a choice of the old type in it
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("fresh"); // a choice of the new type, picked at the end
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("format list, Audio to Video")
+        << "Audio"
+        << "Format"
+        << "opus"
+        << "Video"
+        << "mkv" << QStringList{s("downloadType=Video"), s("videoFormat=mkv"), s("videoQuality=720")};
+    QTest::newRow("quality list, Audio to Video")
+        << "Audio"
+        << "Quality"
+        << "64k"
+        << "Video"
+        << "1080" << QStringList{s("downloadType=Video"), s("videoFormat=mp4"), s("videoQuality=1080")};
+    QTest::newRow("format list, Video to Audio")
+        << "Video"
+        << "Format"
+        << "mkv"
+        << "Audio"
+        << "aac"
+        << QStringList{s("audioFormat=aac"), s("audioQuality=320k"), s("downloadType=Audio"), s("videoFormat=mp4"),
+                       s("videoQuality=720")};
+    QTest::newRow("quality list, Video to Audio")
+        << "Video"
+        << "Quality"
+        << "2160"
+        << "Audio"
+        << "128k"
+        << QStringList{s("audioFormat=mp3"), s("audioQuality=128k"), s("downloadType=Audio"), s("videoFormat=mp4"),
+                       s("videoQuality=720")};
+}
+
+void TestDashboard::typeChangeLeavesNoListOfTheOtherType()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, selector);
+    QFETCH(QString, stale);
+    QFETCH(QString, to);
+    QFETCH(QString, fresh);
+    QFETCH(QStringList, keys);
+    QDir(downloads()).removeRecursively(); // no downloadPath key: the keys below are all there is
+    QWidget window;
+    window.resize(1100, 400);
+    auto *bar = new DownloadBar(nullptr, &window);
+    bar->_loadPrefs();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (from != u"Audio")
+        QVERIFY(choose(bar->typeSelector(), from));
+    DropdownButtonWithOverlay *list = selector == u"Format" ? bar->formatSelector() : bar->qualitySelector();
+    const auto rows = [list] {
+        QStringList texts;
+        if (list->overlay()) {
+            for (QPushButton *row : list->overlay()->findChildren<QPushButton *>())
+                texts << row->text();
+        }
+        return texts;
+    };
+
+    QTest::mouseClick(list, Qt::LeftButton);
+    QVERIFY(list->isOpen());
+    QVERIFY(rows().contains(stale));
+    QVERIFY(choose(bar->typeSelector(), to)); // while the list is still open
+    QCOMPARE(bar->downloadType(), to);
+    const bool video = to == u"Video";
+    const QStringList choices = selector == u"Format"
+        ? (video ? DownloadBar::_videoFormats : DownloadBar::_audioFormats)
+        : (video ? DownloadBar::_videoQualities : DownloadBar::_audioQualities);
+    const QString defaultFormat = video ? s("mp4") : s("mp3");
+    const QString defaultQuality = video ? s("720") : s("320k");
+    // Closed, or showing only the new type's choices.
+    QVERIFY2(!list->isOpen() || rows() == choices, qPrintable(rows().join(u',')));
+    // Whatever the person clicks in whatever is left open, no value of the old type is stored.
+    if (list->isOpen() && list->overlay()) {
+        for (QPushButton *row : list->overlay()->findChildren<QPushButton *>()) {
+            if (row->text() == stale)
+                QTest::mouseClick(row, Qt::LeftButton);
+        }
+    }
+    const QString formatKey = video ? s("videoFormat") : s("audioFormat");
+    const QString qualityKey = video ? s("videoQuality") : s("audioQuality");
+    QCOMPARE(Preferences::instance().text(formatKey).value_or(QString()), defaultFormat);
+    QCOMPARE(Preferences::instance().text(qualityKey).value_or(QString()), defaultQuality);
+    QCOMPARE(bar->format(), defaultFormat);
+    QCOMPARE(bar->quality(), defaultQuality);
+    QCOMPARE(bar->formatSelector()->value(), defaultFormat);
+    QCOMPARE(bar->qualitySelector()->value(), defaultQuality);
+
+    // Opened again, the list offers the new type's choices, and one of them is stored.
+    if (list->isOpen())
+        QTest::mouseClick(list, Qt::LeftButton);
+    QVERIFY(!list->isOpen());
+    QTest::mouseClick(list, Qt::LeftButton);
+    QCOMPARE(rows(), choices);
+    QTest::mouseClick(list, Qt::LeftButton);
+    QVERIFY(choose(list, fresh));
+    QStringList written;
+    for (const QString &key : Preferences::instance().keys())
+        written << key + QLatin1Char('=') + Preferences::instance().text(key).value_or(QString());
+    written.sort();
+    QCOMPARE(written, keys);
+    // The engine reads the same.
+    const DownloadPrefs engine = DownloadPrefs::fromPreferences(Preferences::instance());
+    QCOMPARE(engine.downloadType, to);
+    QCOMPARE(selector == u"Format" ? engine.downloadFormat : engine.downloadQuality, fresh);
+}
+
+// Stored values that do not belong to their type: the engine reads, and the bar shows, the type's
+// defaults, which are the same in both.
+void TestDashboard::storedValuesOfTheWrongTypeReadAsDefaults_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("read"); // type, quality, format
+    QTest::newRow("video format opus") << QStringList{s("downloadType=Video"), s("videoFormat=opus")}
+                                       << QStringList{s("Video"), s("720"), s("mp4")};
+    QTest::newRow("video format mp3, quality kept")
+        << QStringList{s("downloadType=Video"), s("videoQuality=1080"), s("videoFormat=mp3")}
+        << QStringList{s("Video"), s("1080"), s("mp4")};
+    QTest::newRow("video quality 320k, format kept")
+        << QStringList{s("downloadType=Video"), s("videoQuality=320k"), s("videoFormat=mkv")}
+        << QStringList{s("Video"), s("720"), s("mkv")};
+    QTest::newRow("audio quality 720") << QStringList{s("downloadType=Audio"), s("audioQuality=720")}
+                                       << QStringList{s("Audio"), s("320k"), s("mp3")};
+    QTest::newRow("audio format mp4, quality kept")
+        << QStringList{s("downloadType=Audio"), s("audioQuality=128k"), s("audioFormat=mp4")}
+        << QStringList{s("Audio"), s("128k"), s("mp3")};
+    QTest::newRow("audio format not offered")
+        << QStringList{s("audioFormat=m4a"), s("audioQuality=64k")} << QStringList{s("Audio"), s("64k"), s("mp3")};
+    QTest::newRow("empty values") << QStringList{s("downloadType=Video"), s("videoQuality="), s("videoFormat=")}
+                                  << QStringList{s("Video"), s("720"), s("mp4")};
+    QTest::newRow("letter case differs") << QStringList{s("downloadType=Video"), s("videoFormat=MKV")}
+                                         << QStringList{s("Video"), s("720"), s("mp4")};
+    QTest::newRow("unknown type") << QStringList{s("downloadType=Podcast"), s("videoFormat=mkv")}
+                                  << QStringList{s("Audio"), s("320k"), s("mp3")};
+    QTest::newRow("right values stay") << QStringList{s("downloadType=Audio"), s("audioQuality=192k"),
+                                                      s("audioFormat=opus"), s("videoFormat=opus")}
+                                       << QStringList{s("Audio"), s("192k"), s("opus")};
+}
+
+void TestDashboard::storedValuesOfTheWrongTypeReadAsDefaults()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, read);
+    Preferences &preferences = Preferences::instance();
+    for (const QString &pair : stored)
+        preferences.setText(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+
+    const DownloadPrefs engine = DownloadPrefs::fromPreferences(preferences);
+    QCOMPARE((QStringList{engine.downloadType, engine.downloadQuality, engine.downloadFormat}), read);
+
+    QWidget window;
+    window.resize(1100, 300);
+    auto *bar = new DownloadBar(nullptr, &window);
+    bar->_loadPrefs();
+    window.show();
+    QCOMPARE(
+        (QStringList{bar->typeSelector()->value(), bar->qualitySelector()->value(), bar->formatSelector()->value()}),
+        read);
+    QCOMPARE((QStringList{bar->downloadType(), bar->quality(), bar->format()}), read);
+    // The bar's lists are the type's choices and hold what it shows.
+    QVERIFY(bar->qualitySelector()->items().contains(read.at(1)));
+    QVERIFY(bar->formatSelector()->items().contains(read.at(2)));
+    QCOMPARE(bar->formatSelector()->items(),
+             read.at(0) == u"Video" ? DownloadBar::_videoFormats : DownloadBar::_audioFormats);
 }
 
 void TestDashboard::selectionFollowsTapsAndDeleteClearsIt()

@@ -1,6 +1,8 @@
 // The all, audio and video screens on the offscreen platform, over a real download folder with
 // media made by ffmpeg: what they list, the gestures on their rows, the keyboard, and deletion.
 
+#include "Files.h"
+#include "LibraryDeletion.h"
 #include "Media.h"
 #include "TestMainGui.h"
 #include "app/QuorApp.h"
@@ -18,6 +20,7 @@
 #include <QAccessibleTableInterface>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -138,6 +141,12 @@ private Q_SLOTS:
     void deleteButtonFollowsTheSelection();
     void markedRowsAreLightBlueWithABlueIcon();
     void deletingMarkedFilesKeepsTheRestInOrder();
+    void deletedFilesGoToTheTrash_data();
+    void deletedFilesGoToTheTrash();
+    void withoutATrashDeletionAsksFirst_data();
+    void withoutATrashDeletionAsksFirst();
+    void listsInNameOrderWithoutDownloadDebris_data();
+    void listsInNameOrderWithoutDownloadDebris();
     void undeletableFileStaysMarkedAndIsReported_data();
     void undeletableFileStaysMarkedAndIsReported();
     void searchFieldLeavesTheRows();
@@ -202,8 +211,8 @@ void TestFileScreens::listsTheDownloadFolder_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("titles"); // sorted
-    QTest::newRow("all files") << "all" << QStringList{s(".hidden"), s("Clip"),     s("My Song"),
-                                                       s("a.b"),     s("clip.mp4"), s("notes")};
+    // The partial download "clip.mp4.part" is not listed.
+    QTest::newRow("all files") << "all" << QStringList{s(".hidden"), s("Clip"), s("My Song"), s("a.b"), s("notes")};
     QTest::newRow("audio") << "audio" << QStringList{s("My Song")};
     QTest::newRow("video") << "video" << QStringList{s("Clip"), s("a.b")};
 }
@@ -478,8 +487,163 @@ void TestFileScreens::deletingMarkedFilesKeepsTheRestInOrder()
     QVERIFY(!screen.deleteButton()->isEnabled());
     QVERIFY(!screen.record(files.at(0)));
     QVERIFY(screen.record(files.at(4)));
+    // The two that were still there went to the trash.
+    QCOMPARE(visibleMessage(&screen), QStringLiteral("Moved 2 files to the trash"));
+    QVERIFY(console.lines(QStringLiteral("quor")).isEmpty());
+}
+
+void TestFileScreens::deletedFilesGoToTheTrash_data()
+{
+    QTest::addColumn<QList<int>>("marked");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("one file") << QList<int>{3} << "Moved 1 file to the trash";
+    QTest::newRow("three files") << QList<int>{4, 0, 2} << "Moved 3 files to the trash";
+}
+
+void TestFileScreens::deletedFilesGoToTheTrash()
+{
+    QFETCH(QList<int>, marked);
+    QFETCH(QString, message);
+    TrashHome trash;
+    QVERIFY(trash.isValid());
+    const QStringList files = placeFive();
+    VideoFilesScreen screen;
+    screen.resize(900, 700);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QStringList names;
+    QStringList remaining = files;
+    for (int row : marked) {
+        screen._toggleFileSelection(files.at(row));
+        names << QFileInfo(files.at(row)).fileName();
+        remaining.removeOne(files.at(row));
+    }
+    const QByteArray content = readFile(files.at(marked.first()));
+    MessageBoxAnswer answer(QMessageBox::No);
+
+    QTest::mouseClick(screen.deleteButton(), Qt::LeftButton);
+
+    QCOMPARE(answer.questions().size(), 0); // nothing asked: the trash can take them back
+    QCOMPARE(visibleMessage(&screen), message);
+    QCOMPARE(screen.files(), remaining);
+    QCOMPARE(screen.selection(), QStringList());
+    names.sort();
+    QCOMPARE(trash.trashedNames(), names);
+    for (int row : marked)
+        QVERIFY(!QFileInfo::exists(files.at(row)));
+    QCOMPARE(readFile(trash.trashed(QFileInfo(files.at(marked.first())).fileName())), content);
+    // Gone from the library: a new screen lists only the rest.
+    VideoFilesScreen again;
+    QCOMPARE(again.files(), remaining);
+}
+
+// Where the desktop has no trash, files go for good only after a question, No being the default.
+void TestFileScreens::withoutATrashDeletionAsksFirst_data()
+{
+    QTest::addColumn<QList<int>>("marked");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("two files, No") << QList<int>{1, 3} << int(QMessageBox::No)
+                                   << "2 files cannot be moved to the trash. Delete them for good? This cannot be "
+                                      "undone.";
+    QTest::newRow("two files, Yes") << QList<int>{1, 3} << int(QMessageBox::Yes)
+                                    << "2 files cannot be moved to the trash. Delete them for good? This cannot be "
+                                       "undone.";
+    QTest::newRow("one file, Yes") << QList<int>{0} << int(QMessageBox::Yes)
+                                   << "five.mp4 cannot be moved to the trash. Delete it for good? This cannot be "
+                                      "undone.";
+}
+
+void TestFileScreens::withoutATrashDeletionAsksFirst()
+{
+    QFETCH(QList<int>, marked);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    TrashHome noTrash(false);
+    QVERIFY(noTrash.isValid());
+    const QStringList files = placeFive();
+    QTemporaryDir work;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+    const auto restore = qScopeGuard([&before] { QDir::setCurrent(before); });
+    AllFilesScreen screen;
+    screen.resize(900, 700);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QStringList chosen;
+    for (int row : marked) {
+        screen._toggleFileSelection(files.at(row));
+        chosen << files.at(row);
+    }
+    MessageBoxAnswer answers{QMessageBox::StandardButton(answer)};
+    ConsoleCapture console;
+
+    QTest::mouseClick(screen.deleteButton(), Qt::LeftButton);
+
+    QCOMPARE(answers.questions().size(), 1);
+    QCOMPARE(answers.questions().first().text, question);
+    QVERIFY(answers.questions().first().hasYesAndNo);
+    QVERIFY(answers.questions().first().defaultIsNo);
+    // Nothing went anywhere else (no stand-in trash under the working folder).
+    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(noTrash.trashedNames(), QStringList());
+    if (answer == QMessageBox::No) {
+        QCOMPARE(screen.files(), files);
+        QCOMPARE(screen.selection(), chosen); // still marked
+        QVERIFY(screen.deleteButton()->isEnabled());
+        for (const QString &path : files)
+            QVERIFY(QFileInfo::exists(path));
+    } else {
+        QStringList remaining = files;
+        for (const QString &path : chosen) {
+            QVERIFY(!QFileInfo::exists(path));
+            remaining.removeOne(path);
+        }
+        QCOMPARE(screen.files(), remaining);
+        QCOMPARE(screen.selection(), QStringList());
+        QCOMPARE(AllFilesScreen().files(), remaining);
+    }
     QCOMPARE(visibleMessage(&screen), QString());
     QVERIFY(console.lines(QStringLiteral("quor")).isEmpty());
+}
+
+// The screens list in name order (letter case ignored, numbers by value) and never list what a
+// download leaves behind while it runs, nor what lies in hidden folders.
+void TestFileScreens::listsInNameOrderWithoutDownloadDebris_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("all files") << "all" << QStringList{s("Alpha.mp4"),    s("beta.mkv"),    s("Talk.opus"),
+                                                       s("Track 1.mp3"),  s("track 2.mp3"), s("Track 10.mp3"),
+                                                       s("Video 2.webm"), s("video 10.mp4")};
+    QTest::newRow("audio, opus included")
+        << "audio" << QStringList{s("Talk.opus"), s("Track 1.mp3"), s("track 2.mp3"), s("Track 10.mp3")};
+    QTest::newRow("video") << "video"
+                           << QStringList{s("Alpha.mp4"), s("beta.mkv"), s("Video 2.webm"), s("video 10.mp4")};
+}
+
+void TestFileScreens::listsInNameOrderWithoutDownloadDebris()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, listed);
+    for (const char *name : {"Track 10.mp3", "video 10.mp4", "beta.mkv", "track 2.mp3", "Video 2.webm", "Alpha.mp4",
+                             "Track 1.mp3", "Talk.opus"}) {
+        const QString file = QString::fromUtf8(name);
+        place(file,
+              file.endsWith(QLatin1String(".mp3")) || file.endsWith(QLatin1String(".opus"))
+                  ? QStringLiteral("song.mp3")
+                  : QStringLiteral("clip.mp4"));
+    }
+    for (const char *name : {"Next.mp4.part", "Next.f137.mp4.ytdl", "Next.temp.mp4", "Next.f137.mp4.part-Frag2",
+                             "Next.webm.part", "Next.opus.part", "Next.temp.opus", ".quor-42/Next.f137.mp4",
+                             ".quor-42/Next.f140.m4a", ".hidden folder/Song.mp3"})
+        place(QString::fromUtf8(name));
+    const auto screen = makeScreen(kind);
+    QCOMPARE(fileNames(screen->files()), listed);
+    QStringList titles;
+    for (const QString &name : listed)
+        titles << MediaScanner::titleFromFileName(name);
+    QCOMPARE(column(*screen, FileListModel::FilesColumn), titles);
 }
 
 void TestFileScreens::undeletableFileStaysMarkedAndIsReported_data()
@@ -519,11 +683,15 @@ void TestFileScreens::undeletableFileStaysMarkedAndIsReported()
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
     screen._toggleFileSelection(path1);
     screen._toggleFileSelection(path3);
+    // No trash here: deleting for good is asked for, and agreed to.
+    TrashHome noTrash(false);
+    MessageBoxAnswer yes(QMessageBox::Yes);
     ConsoleCapture console;
     {
         OrdinaryUserFiles asUser;
         QTest::mouseClick(screen.deleteButton(), Qt::LeftButton);
     }
+    QCOMPARE(yes.questions().size(), 1);
 
     QStringList remaining = files;
     for (const QString &name : deleted)

@@ -2,6 +2,8 @@
 // folders with videos made by ffmpeg: listing, opening and going back through the navigator,
 // deleting folders and files, and the titles, pictures and playing times read from the tags.
 
+#include "Files.h"
+#include "LibraryDeletion.h"
 #include "Media.h"
 #include "TestMainGui.h"
 #include "app/Navigator.h"
@@ -17,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -129,6 +132,10 @@ private Q_SLOTS:
     void deletingAFolderRemovesEverythingInside();
     void aLinkedFolderLosesOnlyItsLink();
     void aFolderThatCannotBeDeletedStays();
+    void aDeletedFolderGoesToTheTrash();
+    void withoutATrashAFolderIsDeletedOnlyAfterYes_data();
+    void withoutATrashAFolderIsDeletedOnlyAfterYes();
+    void foldersAndVideosInNameOrderWithoutHiddenFoldersOrDebris();
     void openingAFolderAndGoingBackKeepsTheFoldersList();
     void pageShowsTitlesPicturesAndPlayingTimesFromTheTags();
     void pageListsOnlyTheFoldersVideos_data();
@@ -291,17 +298,123 @@ void TestPlaylistScreens::aFolderThatCannotBeDeletedStays()
     screen.resize(800, 600);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    // No trash here: deleting for good is asked for, and agreed to.
+    TrashHome noTrash(false);
+    MessageBoxAnswer yes(QMessageBox::Yes);
     ConsoleCapture console;
     {
         OrdinaryUserFiles asUser;
         QTest::keyClick(screen.rowView(), Qt::Key_Delete); // the first row is the current one
     }
+    QCOMPARE(yes.questions().size(), 1);
     QVERIFY(QFile::setPermissions(playlist(QStringLiteral("Stuck")),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     QVERIFY(QFileInfo::exists(playlist(QStringLiteral("Stuck/one.mp4"))));
     QCOMPARE(screen.folders(), QStringList{playlist(QStringLiteral("Stuck"))});
     QCOMPARE(visibleMessage(&screen), QStringLiteral("Could not delete Stuck"));
     QVERIFY(console.contains(QStringLiteral("Error deleting folder: ")));
+}
+
+void TestPlaylistScreens::aDeletedFolderGoesToTheTrash()
+{
+    TrashHome trash;
+    QVERIFY(trash.isValid());
+    place(QStringLiteral("My Mix/one.mp4"), QStringLiteral("short.webm"));
+    place(QStringLiteral("My Mix/Inner/two.mp4"), QStringLiteral("short.webm"));
+    place(QStringLiteral("Kept/three.mp4"), QStringLiteral("short.webm"));
+    PlaylistFoldersScreen screen;
+    screen.resize(800, 600);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    const int row = int(screen.folders().indexOf(playlist(QStringLiteral("My Mix"))));
+    QVERIFY(row >= 0);
+    MessageBoxAnswer answer(QMessageBox::No);
+
+    MediaRowView *view = screen.rowView();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->buttonRect(row, 0).center());
+
+    QCOMPARE(answer.questions().size(), 0);
+    QCOMPARE(visibleMessage(&screen), QStringLiteral("Moved the folder My Mix to the trash"));
+    QVERIFY(!QFileInfo::exists(playlist(QStringLiteral("My Mix"))));
+    QCOMPARE(trash.trashedNames(), QStringList{QStringLiteral("My Mix")});
+    QCOMPARE(readFile(trash.trashed(QStringLiteral("My Mix/Inner/two.mp4"))),
+             readFile(m_samples.filePath(QStringLiteral("short.webm"))));
+    QVERIFY(QFileInfo::exists(trash.trashed(QStringLiteral("My Mix/one.mp4"))));
+    QCOMPARE(screen.folders(), QStringList{playlist(QStringLiteral("Kept"))});
+    QCOMPARE(rowNames(view), QStringList{QStringLiteral("Kept")});
+    QCOMPARE(PlaylistFoldersScreen().folders(), QStringList{playlist(QStringLiteral("Kept"))});
+}
+
+void TestPlaylistScreens::withoutATrashAFolderIsDeletedOnlyAfterYes_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("No keeps it") << int(QMessageBox::No);
+    QTest::newRow("Yes deletes it for good") << int(QMessageBox::Yes);
+}
+
+void TestPlaylistScreens::withoutATrashAFolderIsDeletedOnlyAfterYes()
+{
+    QFETCH(int, answer);
+    TrashHome noTrash(false);
+    QVERIFY(noTrash.isValid());
+    place(QStringLiteral("My Mix/one.mp4"), QStringLiteral("short.webm"));
+    place(QStringLiteral("Kept/three.mp4"), QStringLiteral("short.webm"));
+    QTemporaryDir work;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+    const auto restore = qScopeGuard([&before] { QDir::setCurrent(before); });
+    PlaylistFoldersScreen screen;
+    screen.resize(800, 600);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    const QStringList listed = screen.folders();
+    MessageBoxAnswer answers{QMessageBox::StandardButton(answer)};
+    ConsoleCapture console;
+
+    screen._deleteFolder(playlist(QStringLiteral("My Mix")));
+
+    QCOMPARE(answers.questions().size(), 1);
+    QCOMPARE(answers.questions().first().text,
+             QStringLiteral("The folder My Mix cannot be moved to the trash. Delete it and everything in it for "
+                            "good? This cannot be undone."));
+    QVERIFY(answers.questions().first().hasYesAndNo);
+    QVERIFY(answers.questions().first().defaultIsNo);
+    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    if (answer == QMessageBox::No) {
+        QVERIFY(QFileInfo::exists(playlist(QStringLiteral("My Mix/one.mp4"))));
+        QCOMPARE(screen.folders(), listed);
+        QCOMPARE(rowNames(screen.rowView()).size(), listed.size());
+    } else {
+        QVERIFY(!QFileInfo::exists(playlist(QStringLiteral("My Mix"))));
+        QCOMPARE(screen.folders(), QStringList{playlist(QStringLiteral("Kept"))});
+        QCOMPARE(rowNames(screen.rowView()), QStringList{QStringLiteral("Kept")});
+    }
+    QCOMPARE(visibleMessage(&screen), QString());
+    QVERIFY(console.lines(QStringLiteral("quor")).isEmpty());
+}
+
+// Folders and a folder's videos in name order (letter case ignored, numbers by value); hidden
+// folders (a download's work folder ".quor-<id>") and download debris never shown.
+void TestPlaylistScreens::foldersAndVideosInNameOrderWithoutHiddenFoldersOrDebris()
+{
+    for (const char *name : {"Mix 10", "mix 2", "Alpha", "Mix 1", ".quor-1700000000000", ".hidden", "beta"})
+        QVERIFY(QDir().mkpath(playlist(QString::fromUtf8(name))));
+    for (const char *name : {"Part 10.webm", "part 2.webm", "Part 1.mkv", "Next.f137.mp4.ytdl", "Next.temp.mp4",
+                             "Next.mp4.part", "Next.webm.part-Frag4"})
+        place(QStringLiteral("Mix 10/") + QString::fromUtf8(name), QStringLiteral("short.webm"));
+    PlaylistFoldersScreen screen;
+    QCOMPARE(rowNames(screen.rowView()),
+             (QStringList{QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("Mix 1"),
+                          QStringLiteral("mix 2"), QStringLiteral("Mix 10")}));
+    QCOMPARE(screen.folders().size(), 5);
+    PlaylistFilesScreen page(playlist(QStringLiteral("Mix 10")));
+    QStringList names;
+    for (const QString &path : page.files())
+        names << QFileInfo(path).fileName();
+    QCOMPARE(
+        names,
+        (QStringList{QStringLiteral("Part 1.mkv"), QStringLiteral("part 2.webm"), QStringLiteral("Part 10.webm")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isLoadingMetadata(), 60000);
 }
 
 void TestPlaylistScreens::openingAFolderAndGoingBackKeepsTheFoldersList()

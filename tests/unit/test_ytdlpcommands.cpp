@@ -155,9 +155,9 @@ void TestYtDlpCommands::preferencesRecord_data()
                                                            QStringLiteral("mp4"), QStringLiteral("Downloads")};
     QTest::newRow("audio keys only count for audio")
         << QStringList{QStringLiteral("downloadType=Audio"), QStringLiteral("audioQuality=128k"),
-                       QStringLiteral("audioFormat=m4a"),    QStringLiteral("videoQuality=1080"),
+                       QStringLiteral("audioFormat=aac"),    QStringLiteral("videoQuality=1080"),
                        QStringLiteral("videoFormat=mkv"),    QStringLiteral("downloadPath=/media/x")}
-        << QStringList{QStringLiteral("Audio"), QStringLiteral("128k"), QStringLiteral("m4a"),
+        << QStringList{QStringLiteral("Audio"), QStringLiteral("128k"), QStringLiteral("aac"),
                        QStringLiteral("/media/x")};
     QTest::newRow("video keys only count for video")
         << QStringList{QStringLiteral("downloadType=Video"), QStringLiteral("audioQuality=128k"),

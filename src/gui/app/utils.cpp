@@ -4,6 +4,7 @@
 #include "base/Platform.h"
 #include "widgets/MessageBar.h"
 
+#include <QMessageBox>
 #include <QWidget>
 
 void showMessage(QWidget *context, const QString &message)
@@ -21,4 +22,12 @@ std::optional<QString> getDownloadsFolderPath()
         consoleLine(QStringLiteral("Error accessing Downloads folder: ") + QString::fromUtf8(error.what()));
         return std::nullopt;
     }
+}
+
+bool confirmPermanentDeletion(QWidget *context, const QString &question)
+{
+    const QMessageBox::StandardButton answer =
+        QMessageBox::question(context ? context->window() : nullptr, QStringLiteral("Delete for good?"), question,
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes;
 }

@@ -2,8 +2,8 @@
 
 #include "LibraryFilesScreen.h"
 
-// Every file lying directly in the download folder (partial downloads and pictures included),
-// each with a document icon.
+// Every file lying directly in the download folder (pictures included; the unfinished pieces of
+// downloads left out), each with a document icon.
 class AllFilesScreen : public LibraryFilesScreen
 {
     Q_OBJECT

@@ -2,8 +2,8 @@
 
 #include "LibraryFilesScreen.h"
 
-// The audio files lying directly in the download folder (.mp3, .wav, .m4a, .flac, .aac), each with
-// a music note.
+// The audio files lying directly in the download folder (.mp3, .wav, .m4a, .flac, .aac, .opus),
+// each with a music note.
 class AudioFilesScreen : public LibraryFilesScreen
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "app/utils.h"
 #include "base/BackgroundTask.h"
 #include "base/Console.h"
+#include "library/LibraryTrash.h"
 #include "library/MediaMetadata.h"
 #include "library/MediaScanner.h"
 #include "widgets/FileListModel.h"
@@ -52,11 +53,13 @@ MediaRecord readRecord(const QString &path, QSize box)
     return record;
 }
 
-// Whether anything is still at the path (a dangling link counts).
-bool entryExists(const QString &path)
+// The question asked before files that the trash did not take are deleted for good.
+QString permanentDeletionQuestion(const QStringList &paths)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    const QString what = paths.size() == 1
+        ? QFileInfo(paths.first()).fileName() + QStringLiteral(" cannot be moved to the trash. Delete it")
+        : QStringLiteral("%1 files cannot be moved to the trash. Delete them").arg(paths.size());
+    return what + QStringLiteral(" for good? This cannot be undone.");
 }
 
 } // namespace
@@ -191,28 +194,50 @@ void FileListScreen::_toggleFileSelection(const QString &path)
 
 void FileListScreen::_deleteSelectedFiles()
 {
-    QStringList deleted;
-    QStringList kept;
+    QStringList gone;      // out of the list: in the trash, deleted, or already gone
+    QStringList untrashed; // still there: the trash did not take them
+    int trashed = 0;
     for (const QString &path : m_model->selection()) {
-        QFile file(path);
-        if (file.remove() || !entryExists(path)) {
-            deleted << path;
-            m_model->removeRecord(path);
+        if (LibraryTrash::moveToTrash(path)) {
+            ++trashed;
+            gone << path;
+        } else if (!LibraryTrash::exists(path)) {
+            gone << path;
         } else {
-            kept << path;
-            consoleLine(QStringLiteral("Error deleting file: ") + QDir::toNativeSeparators(path) + QStringLiteral(": ")
-                        + file.errorString());
+            untrashed << path;
         }
     }
-    m_model->removeFiles(deleted);
+    QStringList kept = untrashed; // listed and marked still: refused, or not deletable
+    QStringList failed;
+    QPointer<FileListScreen> self(this);
+    const bool agreed = !untrashed.isEmpty() && confirmPermanentDeletion(this, permanentDeletionQuestion(untrashed));
+    if (!self)
+        return; // closed while the question was open
+    if (agreed) {
+        kept.clear();
+        for (const QString &path : std::as_const(untrashed)) {
+            QString error;
+            if (LibraryTrash::deleteForGood(path, &error)) {
+                gone << path;
+                continue;
+            }
+            kept << path;
+            failed << QFileInfo(path).fileName();
+            consoleLine(QStringLiteral("Error deleting file: ") + QDir::toNativeSeparators(path) + QStringLiteral(": ")
+                        + error);
+        }
+    }
+    for (const QString &path : std::as_const(gone))
+        m_model->removeRecord(path);
+    m_model->removeFiles(gone);
     m_model->setSelection(kept);
     announceSelection();
-    if (!kept.isEmpty()) {
-        QStringList names;
-        for (const QString &path : std::as_const(kept))
-            names << QFileInfo(path).fileName();
-        showMessage(this, QStringLiteral("Could not delete ") + names.join(QStringLiteral(", ")));
-    }
+    if (!failed.isEmpty())
+        showMessage(this, QStringLiteral("Could not delete ") + failed.join(QStringLiteral(", ")));
+    else if (trashed > 0)
+        showMessage(this,
+                    trashed == 1 ? QStringLiteral("Moved 1 file to the trash")
+                                 : QStringLiteral("Moved %1 files to the trash").arg(trashed));
 }
 
 void FileListScreen::onRowTapped(int row)

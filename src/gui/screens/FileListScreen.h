@@ -47,8 +47,10 @@ public:
 
     // Marks the file, or unmarks it when it is marked.
     void _toggleFileSelection(const QString &path);
-    // Deletes every marked file from disk at once, without a question. A file that cannot be
-    // deleted stays listed and marked, and a message names it.
+    // Moves every marked file to the desktop's trash and says so ("Moved 3 files to the trash").
+    // Files the trash does not take (there is none) are deleted for good only after a question
+    // (default No); refused, they stay listed and marked. A file that cannot be deleted stays
+    // listed and marked, and a message names it.
     void _deleteSelectedFiles();
 
 Q_SIGNALS:

@@ -6,18 +6,19 @@
 #include "app/utils.h"
 #include "base/Console.h"
 #include "base/DetachedTask.h"
+#include "library/LibraryTrash.h"
 #include "library/MediaScanner.h"
 #include "widgets/Card.h"
 #include "widgets/Icons.h"
 #include "widgets/MediaRowView.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <QToolButton>
@@ -150,15 +151,33 @@ void PlaylistFoldersScreen::_openFolder(const QString &folder)
 
 void PlaylistFoldersScreen::_deleteFolder(const QString &folder)
 {
-    // A linked folder loses its link, never the content it points at.
-    const QFileInfo info(folder);
-    const bool removed = info.isSymLink() ? QFile::remove(folder) : QDir(folder).removeRecursively();
-    const QFileInfo after(folder);
-    if (!removed && (after.exists() || after.isSymLink())) {
-        consoleLine(QStringLiteral("Error deleting folder: ") + QDir::toNativeSeparators(folder));
-        showMessage(this, QStringLiteral("Could not delete ") + folderName(folder));
+    // A linked folder goes as a link, never with the content it points at.
+    const QString name = folderName(folder);
+    if (LibraryTrash::moveToTrash(folder)) {
+        removeRow(folder);
+        showMessage(this, QStringLiteral("Moved the folder ") + name + QStringLiteral(" to the trash"));
         return;
     }
+    if (LibraryTrash::exists(folder)) {
+        QPointer<PlaylistFoldersScreen> self(this);
+        const bool agreed = confirmPermanentDeletion(
+            this,
+            QStringLiteral("The folder ") + name
+                + QStringLiteral(" cannot be moved to the trash. Delete it and everything in it for good? This "
+                                 "cannot be undone."));
+        if (!self || !agreed)
+            return;
+        if (!LibraryTrash::deleteForGood(folder)) {
+            consoleLine(QStringLiteral("Error deleting folder: ") + QDir::toNativeSeparators(folder));
+            showMessage(this, QStringLiteral("Could not delete ") + name);
+            return;
+        }
+    }
+    removeRow(folder);
+}
+
+void PlaylistFoldersScreen::removeRow(const QString &folder)
+{
     const int row = int(m_folders.indexOf(folder));
     if (row >= 0) {
         m_folders.removeAt(row);

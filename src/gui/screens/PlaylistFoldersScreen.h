@@ -10,8 +10,9 @@ class QStandardItemModel;
 class QToolButton;
 
 // The playlist folders: one row per sub-folder of the download folder (one per downloaded
-// playlist). A tap opens the folder's files as a page over the whole window; the row's red bin
-// deletes the folder with everything inside, at once.
+// playlist; hidden folders, where downloads keep their unfinished files, are left out), in name
+// order. A tap opens the folder's files as a page over the whole window; the row's red bin moves
+// the folder with everything inside to the trash.
 class PlaylistFoldersScreen : public QWidget
 {
     Q_OBJECT
@@ -27,12 +28,14 @@ public:
     void _loadFolders();
     // Opens a PlaylistFilesScreen for the folder on top of the window, through the navigator.
     void _openFolder(const QString &folder);
-    // Deletes the folder and everything in it. One that cannot be deleted stays listed, and a
-    // message names it.
+    // Moves the folder and everything in it to the desktop's trash and says so ("Moved the folder
+    // My Mix to the trash"). Where the trash does not take it, deletes it for good only after a
+    // question (default No). One that cannot be deleted stays listed, and a message names it.
     void _deleteFolder(const QString &folder);
 
 private:
     void redraw();
+    void removeRow(const QString &folder);
 
     QStringList m_folders;
     QStandardItemModel *m_model;

@@ -5,6 +5,7 @@
 #include "base/Console.h"
 #include "base/PreferenceKeys.h"
 #include "base/Preferences.h"
+#include "download/DownloadPrefs.h"
 #include "widgets/DropdownButtonWithOverlay.h"
 #include "widgets/Icons.h"
 
@@ -18,20 +19,44 @@
 #include <QToolButton>
 #include <QUrl>
 
-const QStringList DownloadBar::_downloadTypes = {QStringLiteral("Audio"), QStringLiteral("Video")};
-const QStringList DownloadBar::_audioQualities = {QStringLiteral("320k"), QStringLiteral("192k"),
-                                                  QStringLiteral("128k"), QStringLiteral("64k")};
-const QStringList DownloadBar::_videoQualities = {
-    QStringLiteral("2160"), QStringLiteral("1440"), QStringLiteral("1080"), QStringLiteral("720"),
-    QStringLiteral("480"),  QStringLiteral("360"),  QStringLiteral("240"),  QStringLiteral("144")};
-const QStringList DownloadBar::_audioFormats = {QStringLiteral("mp3"), QStringLiteral("aac"), QStringLiteral("opus")};
-const QStringList DownloadBar::_videoFormats = {QStringLiteral("mp4"), QStringLiteral("mkv")};
+// The choices live in core, where the engine reads the stored values against the same lists.
+const QStringList DownloadBar::_downloadTypes = DownloadPrefs::downloadTypes();
+const QStringList DownloadBar::_audioQualities = DownloadPrefs::audioQualities();
+const QStringList DownloadBar::_videoQualities = DownloadPrefs::videoQualities();
+const QStringList DownloadBar::_audioFormats = DownloadPrefs::audioFormats();
+const QStringList DownloadBar::_videoFormats = DownloadPrefs::videoFormats();
 const QStringList DownloadBar::_saveToOptions = {QStringLiteral("Downloads"), QStringLiteral("Custom Folder...")};
 
 std::function<std::optional<QString>(QWidget *)> DownloadBar::folderPicker = [](QWidget *parent) {
     const QString folder = QFileDialog::getExistingDirectory(parent);
     return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
 };
+
+namespace {
+
+// An http or https address with a host; anything else is refused.
+bool isWebAddress(const QString &text)
+{
+    const QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// Whether a stored save folder is the user's Downloads folder.
+bool isDownloadsFolder(const QString &path)
+{
+    const std::optional<QString> downloads = getDownloadsFolderPath();
+    if (!downloads)
+        return false;
+    if (QDir::cleanPath(path) == QDir::cleanPath(*downloads))
+        return true;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(*downloads).canonicalFilePath();
+}
+
+} // namespace
 
 DownloadBar::DownloadBar(std::function<void(const QString &)> onUrl, QWidget *parent)
     : Card(12, parent)
@@ -72,12 +97,17 @@ void DownloadBar::_buildTopBar()
     m_type->setOnChanged([this](const QString &type) { chooseType(type); });
     m_quality = selector(QStringLiteral("Quality"));
     m_quality->setOnChanged([this](const QString &quality) {
+        // Only a choice of the current type is taken, whatever list it came from.
+        if (!DownloadPrefs::qualities(_downloadType).contains(quality))
+            return;
         _quality = quality;
         redraw();
         _savePrefs();
     });
     m_format = selector(QStringLiteral("Format"));
     m_format->setOnChanged([this](const QString &format) {
+        if (!DownloadPrefs::formats(_downloadType).contains(format))
+            return;
         _format = format;
         redraw();
         _savePrefs();
@@ -106,26 +136,23 @@ void DownloadBar::_buildTopBar()
 
 void DownloadBar::redraw()
 {
-    const bool audio = _downloadType == QLatin1String("Audio");
     m_type->setValue(_downloadType);
-    m_quality->setItems(audio ? _audioQualities : _videoQualities);
+    // New choices close a list that is open on the old ones.
+    m_quality->setItems(DownloadPrefs::qualities(_downloadType));
     m_quality->setValue(_quality);
-    m_format->setItems(audio ? _audioFormats : _videoFormats);
+    m_format->setItems(DownloadPrefs::formats(_downloadType));
     m_format->setValue(_format);
     const bool custom = _saveToOption == QLatin1String("Custom Folder...") && _customPath;
-    m_saveTo->setValue(custom ? QFileInfo(*_customPath).fileName() : _saveToOption);
+    m_saveTo->setValue(custom ? QFileInfo(QDir::cleanPath(*_customPath)).fileName() : _saveToOption);
 }
 
 void DownloadBar::chooseType(const QString &type)
 {
+    if (!_downloadTypes.contains(type))
+        return;
     _downloadType = type;
-    if (type == QLatin1String("Audio")) {
-        _quality = QStringLiteral("320k");
-        _format = QStringLiteral("mp3");
-    } else if (type == QLatin1String("Video")) {
-        _quality = QStringLiteral("720");
-        _format = QStringLiteral("mp4");
-    }
+    _quality = DownloadPrefs::defaultQuality(type);
+    _format = DownloadPrefs::defaultFormat(type);
     redraw();
     _savePrefs();
 }
@@ -176,16 +203,18 @@ void DownloadBar::_savePrefs()
 
 void DownloadBar::_loadPrefs()
 {
-    const Preferences &preferences = Preferences::instance();
-    _downloadType = preferences.text(PreferenceKeys::downloadType, QStringLiteral("Audio"));
-    if (_downloadType == QLatin1String("Audio")) {
-        _quality = preferences.text(PreferenceKeys::audioQuality, QStringLiteral("320k"));
-        _format = preferences.text(PreferenceKeys::audioFormat, QStringLiteral("mp3"));
-    } else if (_downloadType == QLatin1String("Video")) {
-        _quality = preferences.text(PreferenceKeys::videoQuality, QStringLiteral("720"));
-        _format = preferences.text(PreferenceKeys::videoFormat, QStringLiteral("mp4"));
-    }
-    _customPath = preferences.text(PreferenceKeys::downloadPath);
+    // Read as the engine reads them: a value that is not one of its type's choices is the default.
+    const DownloadPrefs stored = DownloadPrefs::fromPreferences(Preferences::instance());
+    _downloadType = stored.downloadType;
+    _quality = stored.downloadQuality;
+    _format = stored.downloadFormat;
+    // The stored folder is kept as it is; one other than the Downloads folder is a custom one,
+    // shown by its own name.
+    _customPath = Preferences::instance().text(PreferenceKeys::downloadPath);
+    if (_customPath && _customPath->isEmpty())
+        _customPath.reset();
+    _saveToOption = _customPath && !isDownloadsFolder(*_customPath) ? QStringLiteral("Custom Folder...")
+                                                                    : QStringLiteral("Downloads");
     redraw();
 }
 
@@ -195,7 +224,7 @@ void DownloadBar::_setupAutoPaste()
     const QString address = QApplication::clipboard()->text().trimmed();
     if (address.isEmpty())
         return;
-    if (!QUrl(address, QUrl::TolerantMode).isValid()) {
+    if (!isWebAddress(address)) {
         showMessage(this, QStringLiteral("Unsupported URL format."));
         return;
     }

@@ -54,7 +54,12 @@ void DropdownButtonWithOverlay::setValue(const QString &value)
 
 void DropdownButtonWithOverlay::setItems(const QStringList &items)
 {
+    if (items == m_items)
+        return;
     m_items = items;
+    // A list still open on the old choices could report a value that no longer belongs here.
+    if (_isOpen)
+        _closeOverlay();
 }
 
 void DropdownButtonWithOverlay::updateAccessibleName()

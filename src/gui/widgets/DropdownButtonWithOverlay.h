@@ -10,7 +10,7 @@
 
 // A selector: "Label value ▾" on one line. A click opens a floating list of choices 5 units under
 // it, as wide as it, above everything else in the window; a click on a choice reports it and
-// closes the list. The owner keeps the value and passes it in again.
+// closes the list. The owner keeps the value and passes it in again. New items close an open list.
 class DropdownButtonWithOverlay : public QAbstractButton
 {
     Q_OBJECT
