@@ -1,6 +1,7 @@
 // The download history store: what is saved, what comes back, and what a
 // damaged or interrupted store leaves.
 
+#include "FakeYtDlp.h"
 #include "TestEnvironment.h"
 #include "download/DownloadHistory.h"
 #include "download/DownloadManager.h"
@@ -153,11 +154,18 @@ void TestHistory::loadingAppendsAfterExistingEntries()
 {
     HistoryStore::instance().write(
         DownloadHistory::encode({makeEntry(QStringLiteral("old1")), makeEntry(QStringLiteral("old2"))}, savedAt));
-    auto manager = makeManager(savedAt + hour);
-    QCoro::waitFor(manager->addDownload(QStringLiteral("https://example.test/new")));
+    // The new download is still running when the history is loaded: its end saves the list.
+    QTemporaryDir tools;
+    QVERIFY(makeFakeTools(tools.path()));
+    DownloadManager::Options options;
+    options.toolsFolder = tools.path();
+    options.clock = [] { return savedAt + hour; };
+    auto manager = std::make_unique<DownloadManager>(std::function<void()>{}, options);
+    const QString address = fakeAddress(QStringLiteral("slow"), QStringLiteral("New"), QStringLiteral("every=0"));
+    QCoro::waitFor(manager->addDownload(address));
     QCoro::waitFor(manager->loadDownloadHistory());
     QCOMPARE(manager->downloads().size(), 3);
-    QCOMPARE(manager->downloads().at(0).text(u"url"), QStringLiteral("https://example.test/new"));
+    QCOMPARE(manager->downloads().at(0).text(u"url"), address);
     QCOMPARE(manager->downloads().at(1).id(), QStringLiteral("old1"));
     QCOMPARE(manager->downloads().at(2).id(), QStringLiteral("old2"));
 }
