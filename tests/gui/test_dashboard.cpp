@@ -18,12 +18,16 @@
 #include "widgets/MessageBar.h"
 #include "widgets/SidebarEntry.h"
 
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QClipboard>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <qcoro/qcorotask.h>
@@ -99,6 +103,7 @@ private Q_SLOTS:
     void storedValuesOfTheWrongTypeReadAsDefaults();
     void selectionFollowsTapsAndDeleteClearsIt();
     void rowsShowWhatTheEngineHolds();
+    void stoppedAndFailedRowsSayWhatHappened();
     void everyControlHasAnAccessibleName();
 
 private:
@@ -806,6 +811,41 @@ void TestDashboard::rowsShowWhatTheEngineHolds()
     // Files takes four parts of the width, the others one each.
     QTableView *table = window->recentDownloadKey()->table();
     QVERIFY(qAbs(table->columnWidth(0) - 4 * table->columnWidth(1)) <= 4);
+}
+
+void TestDashboard::stoppedAndFailedRowsSayWhatHappened()
+{
+    const QString reason = QStringLiteral("Unable to download webpage: HTTP Error 404: Not Found");
+    DownloadEntry paused = storedEntry(QStringLiteral("paused"), QStringLiteral("Paused one"));
+    paused.setStatus(QStringLiteral("Paused"));
+    paused.setProgress(33.4);
+    DownloadEntry failed = storedEntry(QStringLiteral("failed"), QStringLiteral("Failed one"));
+    failed.setStatus(QStringLiteral("Failed"));
+    failed.insert(QStringLiteral("failureReason"), reason);
+    HistoryStore::instance().write(DownloadHistory::encode({paused, failed}, QDateTime::currentMSecsSinceEpoch()));
+    auto window = makeWindow();
+    window->resize(1200, 800);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTableView *table = window->recentDownloadKey()->table();
+    QTRY_COMPARE(table->model()->rowCount(), 2);
+
+    // What a screen reader reads in the status cells: the paused row says how far it got, the
+    // failed row why it failed.
+    QAccessibleInterface *view = QAccessible::queryAccessibleInterface(table);
+    QVERIFY(view && view->tableInterface());
+    QAccessibleInterface *failedCell = view->tableInterface()->cellAt(0, DownloadListModel::StatusColumn);
+    QAccessibleInterface *pausedCell = view->tableInterface()->cellAt(1, DownloadListModel::StatusColumn);
+    QCOMPARE(pausedCell->text(QAccessible::Name), QStringLiteral("Paused \u00B7 33%"));
+    QCOMPARE(failedCell->text(QAccessible::Name), QStringLiteral("Failed: ") + reason);
+    QCOMPARE(failedCell->text(QAccessible::Description), reason);
+
+    // Hovering the failed row shows the reason.
+    const QRect row = table->visualRect(table->model()->index(0, DownloadListModel::FilesColumn));
+    QHelpEvent hover(QEvent::ToolTip, row.center(), table->viewport()->mapToGlobal(row.center()));
+    QCoreApplication::sendEvent(table->viewport(), &hover);
+    QTRY_COMPARE(QToolTip::text(), reason);
+    QToolTip::hideText();
 }
 
 void TestDashboard::everyControlHasAnAccessibleName()

@@ -102,6 +102,10 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
     }
     case ThumbnailRole:
         return entry.text(u"thumbnail");
+    case ReachedRole: {
+        const std::optional<double> progress = entry.progress();
+        return progress ? QVariant(*progress) : QVariant();
+    }
     default:
         return {};
     }
@@ -109,8 +113,8 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> DownloadListModel::roleNames() const
 {
-    return {{IdRole, "id"},         {FileRole, "file"},         {DurationRole, "duration"},  {QualityRole, "quality"},
-            {StatusRole, "status"}, {ProgressRole, "progress"}, {ThumbnailRole, "thumbnail"}};
+    return {{IdRole, "id"},         {FileRole, "file"},         {DurationRole, "duration"},   {QualityRole, "quality"},
+            {StatusRole, "status"}, {ProgressRole, "progress"}, {ThumbnailRole, "thumbnail"}, {ReachedRole, "reached"}};
 }
 
 int DownloadListModel::rowOf(const QString &id) const

@@ -24,6 +24,7 @@ public:
         StatusRole,   // the status text; "Pending" when the entry has none
         ProgressRole, // a double 0..100 while a run goes on; an invalid QVariant otherwise
         ThumbnailRole,
+        ReachedRole, // how far it got (0..100), also when paused or stopped; invalid when unknown
     };
 
     explicit DownloadListModel(DownloadManager *manager, QObject *parent = nullptr);

@@ -69,8 +69,11 @@ void DownloadRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     }
     case DownloadListModel::StatusColumn: {
         const QVariant progress = index.data(DownloadListModel::ProgressRole);
+        const QVariant reached = index.data(DownloadListModel::ReachedRole);
         if (progress.isValid()) {
             paintProgress(painter, cell, progress.toDouble(), font);
+        } else if (reached.isValid()) {
+            paintStopped(painter, cell, index.data(DownloadListModel::StatusRole).toString(), reached.toDouble(), font);
         } else {
             painter->setPen(statusColor(shown));
             font.setWeight(QFont::DemiBold);
@@ -90,6 +93,28 @@ void DownloadRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         painter->drawText(cell, Qt::AlignCenter, shown);
     }
     painter->restore();
+}
+
+void DownloadRowDelegate::paintStopped(QPainter *painter, const QRect &cell, const QString &word, double reached,
+                                       const QFont &base) const
+{
+    // The word on the first line, how far the download got below it.
+    QFont wordFont = base;
+    wordFont.setWeight(QFont::DemiBold);
+    QFont percentFont = base;
+    percentFont.setPixelSize(12);
+    const int wordHeight = QFontMetrics(wordFont).height();
+    const int percentHeight = QFontMetrics(percentFont).height();
+    const int top = cell.top() + (cell.height() - wordHeight - 2 - percentHeight) / 2;
+    const QRect wordRect(cell.left() + 4, top, cell.width() - 8, wordHeight);
+    painter->setFont(wordFont);
+    painter->setPen(statusColor(word));
+    painter->drawText(wordRect, Qt::AlignCenter,
+                      QFontMetrics(wordFont).elidedText(word, Qt::ElideRight, wordRect.width()));
+    painter->setFont(percentFont);
+    painter->setPen(darkGrey);
+    painter->drawText(QRect(wordRect.left(), wordRect.bottom() + 2, wordRect.width(), percentHeight), Qt::AlignCenter,
+                      QString::number(qRound(reached)) + QLatin1Char('%'));
 }
 
 void DownloadRowDelegate::paintProgress(QPainter *painter, const QRect &cell, double progress, const QFont &base) const

@@ -24,6 +24,9 @@ public:
     static QColor statusColor(const QString &status);
 
 private:
+    // A paused or stopped download: its word and how far it got.
+    void paintStopped(QPainter *painter, const QRect &cell, const QString &word, double reached,
+                      const QFont &base) const;
     void paintProgress(QPainter *painter, const QRect &cell, double progress, const QFont &base) const;
 
     std::function<QString()> m_selectedId;
