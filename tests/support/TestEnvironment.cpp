@@ -75,6 +75,10 @@ void isolateEnvironment()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    // The main window checks for a newer yt-dlp on its own: never on the real release lookup. A test
+    // that plays the lookup points it at its own server (ReleaseHost::applyEnvironment).
+    if (qEnvironmentVariableIsEmpty("QUOR_RELEASE_API_URL"))
+        qputenv("QUOR_RELEASE_API_URL", "http://127.0.0.1:1");
     // Relative paths (the "Downloads" default of the download folder) land in the isolated home too.
     QDir::setCurrent(home);
     homePath() = home;

@@ -13,5 +13,9 @@ inline constexpr QLatin1String videoQuality{"videoQuality"};
 inline constexpr QLatin1String videoFormat{"videoFormat"};
 // The end of the update check's quiet period (milliseconds since 1970-01-01 UTC).
 inline constexpr QLatin1String lastUpdateCheck{"last_update_check"};
+// "false" turns the automatic yt-dlp update checks off; they are on otherwise.
+inline constexpr QLatin1String ytDlpAutoUpdate{"ytDlpAutoUpdate"};
+// When the last yt-dlp update check ran (milliseconds since 1970-01-01 UTC).
+inline constexpr QLatin1String ytDlpLastUpdateCheck{"ytDlpLastUpdateCheck"};
 
 } // namespace PreferenceKeys

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -53,6 +54,25 @@ void DownloadManager::notifyUpdate()
 qint64 DownloadManager::now() const
 {
     return m_options.clock ? m_options.clock() : QDateTime::currentMSecsSinceEpoch();
+}
+
+bool DownloadManager::isIdle() const
+{
+    return !m_runner.isBusy() && m_runner.queuedCount() == 0 && m_resumesUnderWay == 0;
+}
+
+void DownloadManager::noteActivityEnded()
+{
+    if (isIdle())
+        Q_EMIT idle();
+}
+
+QCoro::Task<> DownloadManager::_startNextDownload()
+{
+    QPointer<DownloadManager> self(this);
+    co_await m_runner.run();
+    if (self)
+        noteActivityEnded();
 }
 
 QString DownloadManager::makeId()
@@ -218,6 +238,7 @@ QCoro::Task<> DownloadManager::runPlanned(QString id, RunPlan plan)
 
 QCoro::Task<> DownloadManager::endRun(QString id, std::optional<YtDlpRun::Outcome> outcome, QString failure)
 {
+    bool mayBeOutdated = false;
     if (const int index = indexOf(id); index >= 0) {
         DownloadEntry &entry = m_list.at(index);
         if (outcome && outcome->stopRequested) {
@@ -226,8 +247,12 @@ QCoro::Task<> DownloadManager::endRun(QString id, std::optional<YtDlpRun::Outcom
             entry.setStatus(QStringLiteral("Completed"));
             entry.setProgress(std::nullopt);
         } else {
-            if (failure.isEmpty() && outcome)
+            if (failure.isEmpty() && outcome) {
                 failure = FailureReason::fromErrorLine(outcome->errorLine);
+                mayBeOutdated = !failure.isEmpty() && FailureReason::suggestsNewerYtDlp(outcome->errorLine);
+                if (mayBeOutdated)
+                    failure = FailureReason::withNewerYtDlpHint(failure);
+            }
             if (failure.isEmpty() && outcome)
                 failure = outcome->exitCode >= 0
                     ? QStringLiteral("yt-dlp ended with exit code %1").arg(outcome->exitCode)
@@ -238,6 +263,8 @@ QCoro::Task<> DownloadManager::endRun(QString id, std::optional<YtDlpRun::Outcom
         }
         m_list.changed(index);
     }
+    if (mayBeOutdated)
+        Q_EMIT ytDlpMayBeOutdated();
     co_await saveDownloadHistory();
 }
 
@@ -266,6 +293,14 @@ QCoro::Task<> DownloadManager::resumeDownload(QString id)
         co_return;
     }
     const QString firstFolder = entry.text(u"outputFolder");
+    // From here until its end the resume keeps the engine from being idle.
+    ++m_resumesUnderWay;
+    const auto resumeEnded = qScopeGuard([this, self] {
+        if (!self)
+            return;
+        --m_resumesUnderWay;
+        noteActivityEnded();
+    });
     // Resuming a download that still waits in the queue starts it now, once.
     m_runner.remove(id);
     m_list.at(index).setStatus(QStringLiteral("Resuming..."));

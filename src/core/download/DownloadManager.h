@@ -56,6 +56,9 @@ public:
     bool isDownloading() const { return m_runner.isBusy(); }
     int queuedCount() const { return m_runner.queuedCount(); }
     bool hasActiveProcess(const QString &id) const { return _activeProcesses.isRunning(id); }
+    // True when no download waits in the queue or runs (the runner's pause after its last job
+    // included) and no resume is under way: the tools may then change under the engine.
+    bool isIdle() const;
 
     // Adds an address (a single video, or a playlist) and starts the runner when it is idle.
     QCoro::Task<> addDownload(QString url);
@@ -69,7 +72,7 @@ public:
     // "01:02:05", "04:05" or "--:--" for a value that is not a number of seconds.
     static QString _formatDuration(const QJsonValue &seconds) { return MetadataLookup::formatDuration(seconds); }
     // The runner: works through the queue, one job at a time.
-    QCoro::Task<> _startNextDownload() { return m_runner.run(); }
+    QCoro::Task<> _startNextDownload();
     // Takes in one line of a running download's standard output.
     void _handleProgress(const QString &id, const QString &line);
 
@@ -103,6 +106,10 @@ Q_SIGNALS:
     void entryChanged(int index);
     void entryAboutToBeRemoved(int index);
     void entryRemoved(int index);
+    // The engine has just become idle (isIdle()).
+    void idle();
+    // A download failed in a way that a newer yt-dlp often fixes (its reason says so).
+    void ytDlpMayBeOutdated();
 
 private:
     // The yt-dlp of the tools folder; nothing (and a console line, `failure` and the reason when the
@@ -117,6 +124,8 @@ private:
     // "Failed" with its reason, or the word of a pause or stop; then the history is saved.
     QCoro::Task<> endRun(QString id, std::optional<YtDlpRun::Outcome> outcome, QString failure);
     void stopDownload(const QString &id, const QString &status);
+    // Emits idle() when the end of a run or of the runner left the engine idle.
+    void noteActivityEnded();
     void notifyUpdate();
     QString makeId();
     qint64 now() const;
@@ -128,4 +137,6 @@ private:
     // The running yt-dlp of each download, by id.
     ActiveRuns _activeProcesses{this};
     qint64 m_lastIdTime = 0;
+    // Resumes from their start until their end (they do not go through the runner).
+    int m_resumesUnderWay = 0;
 };

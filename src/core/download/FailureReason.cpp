@@ -15,6 +15,29 @@ bool isErrorLine(const QString &line)
     return line.trimmed().startsWith(QLatin1String("ERROR:"));
 }
 
+bool suggestsNewerYtDlp(const QString &line)
+{
+    // "ExtractorError" is how the Python cause names it; "An extractor error has occurred." is
+    // yt-dlp's own wording for an extractor that broke.
+    static const QRegularExpression outdated(QStringLiteral("unable to extract|extractor ?error|sign in to confirm"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    // An address yt-dlp does not support stays unsupported, whatever the version.
+    if (line.contains(QLatin1String("unsupported"), Qt::CaseInsensitive))
+        return false;
+    return outdated.match(line).hasMatch();
+}
+
+QString withNewerYtDlpHint(const QString &reason)
+{
+    QString text = reason.trimmed();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('!'))
+        && !text.endsWith(QLatin1Char('?')))
+        text += QLatin1Char('.');
+    if (!text.isEmpty())
+        text += QLatin1Char(' ');
+    return text + QStringLiteral("A newer yt-dlp may fix this.");
+}
+
 QString fromErrorLine(const QString &line)
 {
     QString reason = line.trimmed();

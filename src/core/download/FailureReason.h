@@ -13,4 +13,13 @@ QString fromErrorLine(const QString &line);
 // Whether a line of yt-dlp's standard error is an error report.
 bool isErrorLine(const QString &line);
 
+// Whether yt-dlp's error line is of the kind that a newer yt-dlp often fixes: the site changed
+// under its extractor ("Unable to extract ...", an extractor error, "Sign in to confirm ...").
+// An address or a format that yt-dlp does not support ("Unsupported URL") is not one of them.
+bool suggestsNewerYtDlp(const QString &line);
+
+// The reason followed by " A newer yt-dlp may fix this." (after a full stop where the reason ends
+// without a sentence mark), for a failure that suggestsNewerYtDlp().
+QString withNewerYtDlpHint(const QString &reason);
+
 } // namespace FailureReason

@@ -39,6 +39,7 @@ ReleaseAnswer ReleaseAnswer::parse(const QByteArray &body, const QByteArray &con
         throw QuorError(QStringLiteral("The release answer has no \"assets\" array."));
     ReleaseAnswer answer;
     answer.m_assets = assets.toArray();
+    answer.m_tag = release.value(QLatin1String("tag_name")).toString();
     return answer;
 }
 
@@ -56,6 +57,7 @@ std::optional<ReleaseAsset> ReleaseAnswer::asset(const QString &name) const
         asset.name = name;
         asset.downloadUrl = url.toString();
         asset.sha256 = DigestText::fromDigestMember(object.value(QLatin1String("digest")).toString());
+        asset.tag = m_tag;
         return asset;
     }
     return std::nullopt;

@@ -13,10 +13,11 @@ struct ReleaseAsset
     QString name;
     QString downloadUrl; // "browser_download_url"
     QString sha256;      // from the asset's "digest" member; empty when it has none
+    QString tag;         // the release's "tag_name" (its version); empty when it has none
 };
 
-// The answer of the release lookup (GitHub's "latest release" endpoint). Only "assets" and, in
-// each asset, "name", "browser_download_url" and "digest" are read.
+// The answer of the release lookup (GitHub's "latest release" endpoint). Only "tag_name", "assets"
+// and, in each asset, "name", "browser_download_url" and "digest" are read.
 class ReleaseAnswer
 {
 public:
@@ -30,4 +31,5 @@ public:
 
 private:
     QJsonArray m_assets;
+    QString m_tag;
 };

@@ -1,6 +1,7 @@
 #include "DashboardScreen.h"
 
 #include "app/Theme.h"
+#include "app/ToolUpdates.h"
 #include "base/Console.h"
 #include "base/DetachedTask.h"
 #include "download/DownloadManager.h"
@@ -53,6 +54,8 @@ DashboardScreen::DashboardScreen(QWidget *parent)
 
     // Neither the update check nor the bar's stored values are waited for.
     UpdateManager::checkForUpdate();
+    // yt-dlp is checked a little after the window shows, and swapped only while no download runs.
+    new ToolUpdates(m_manager, this, this);
 
     // A pasted address reaches the engine whatever screen is shown.
     m_bar = new DownloadBar([this](const QString &url) {
