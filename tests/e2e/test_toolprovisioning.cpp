@@ -79,6 +79,8 @@ private Q_SLOTS:
     void installedToolsAreLinkedInstead_data();
     void installedToolsAreLinkedInstead();
     void stalledLookupFails();
+    void installedToolsTakeThePlaceOfFetchedOnes_data();
+    void installedToolsTakeThePlaceOfFetchedOnes();
 
 private:
     Outcome provision(ToolProvisioner::Options options);
@@ -362,6 +364,55 @@ void TestToolProvisioning::stalledLookupFails()
         std::optional<QString>(QStringLiteral("No data arrived from %1 for 0.5 seconds; the transfer was given up.")
                                    .arg(silent.url(QStringLiteral("/repos/yt-dlp/yt-dlp/releases/latest")))));
     QCOMPARE(outcome.stages, AllStages.mid(0, 1));
+}
+
+void TestToolProvisioning::installedToolsTakeThePlaceOfFetchedOnes_data()
+{
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<bool>("useSystemTools");
+    QTest::addColumn<bool>("offered");
+    const QStringList all{QStringLiteral("ffmpeg"), QStringLiteral("ffprobe"), QStringLiteral("yt-dlp")};
+    QTest::newRow("all three installed") << all << true << true;
+    QTest::newRow("yt-dlp not installed") << all.mid(0, 2) << true << false;
+    QTest::newRow("ffprobe not installed") << QStringList{all.at(0), all.at(2)} << true << false;
+    QTest::newRow("system tools not to be used") << all << false << false;
+}
+
+void TestToolProvisioning::installedToolsTakeThePlaceOfFetchedOnes()
+{
+    QFETCH(QStringList, installed);
+    QFETCH(bool, useSystemTools);
+    QFETCH(bool, offered);
+    QTemporaryDir system;
+    for (const QString &name : installed)
+        QVERIFY(QFile::link(QStringLiteral("/usr/bin/") + name, system.filePath(name)));
+    // What a failed fetch left: a yt-dlp that came before, and the archive.
+    QVERIFY(QDir().mkpath(m_tools) && writeFile(toolPath(Platform::Tool::YtDlp), "fetched before"));
+    QVERIFY(writeFile(m_tools + QStringLiteral(".tar.xz"), "part of an archive"));
+    ToolProvisioner::Options options;
+    options.useSystemTools = useSystemTools;
+    options.systemToolFolders = {system.path()};
+    ToolProvisioner provisioner(options);
+
+    const std::optional<SystemTools::Found> found = provisioner.installedTools(m_tools);
+
+    QCOMPARE(found.has_value(), offered);
+    if (!offered)
+        return;
+    try {
+        provisioner.useInstalledTools(m_tools, *found);
+    } catch (const std::exception &error) {
+        QFAIL(qPrintable(errorText(error)));
+    }
+    QCOMPARE(contents(m_support), QStringList{QStringLiteral("binaries")});
+    QCOMPARE(contents(m_tools), installed);
+    for (const auto tool : {Platform::Tool::YtDlp, Platform::Tool::Ffmpeg, Platform::Tool::Ffprobe}) {
+        const QFileInfo info(toolPath(tool));
+        QVERIFY(info.isSymLink());
+        QCOMPARE(info.symLinkTarget(), system.filePath(Platform::toolFileName(tool)));
+    }
+    QVERIFY(runTool(toolPath(Platform::Tool::YtDlp), {QStringLiteral("--version")}).size() >= 10);
+    QVERIFY(runTool(toolPath(Platform::Tool::Ffprobe), {QStringLiteral("-version")}).startsWith("ffprobe version"));
 }
 
 QUOR_TEST_MAIN_CORE(TestToolProvisioning)

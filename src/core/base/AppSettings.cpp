@@ -51,12 +51,10 @@ QString ffmpegArchiveUrl()
 {
 #if defined(Q_OS_WIN)
     const QString builtIn = QStringLiteral("https://www.gyan.dev/ffmpeg/builds/ffmpeg-release-essentials.zip");
-#elif defined(Q_PROCESSOR_ARM_64)
-    const QString builtIn =
-        QStringLiteral("https://johnvansickle.com/ffmpeg/releases/ffmpeg-release-arm64-static.tar.xz");
 #else
-    const QString builtIn =
-        QStringLiteral("https://johnvansickle.com/ffmpeg/releases/ffmpeg-release-amd64-static.tar.xz");
+    // None on Linux: the static builds there publish no SHA-256 to check them against, so the
+    // package manager's ffmpeg is used, and an archive only when one is configured.
+    const QString builtIn;
 #endif
     return fromEnvironment("QUOR_FFMPEG_ARCHIVE_URL", builtIn);
 }

@@ -12,7 +12,7 @@ QString playlistServiceHost(); // QUOR_PLAYLIST_SERVICE_HOST
 QString playlistServiceUrl();  // QUOR_PLAYLIST_SERVICE_URL, default "https://" + host
 QString playlistServiceKey();  // QUOR_PLAYLIST_SERVICE_KEY, empty when not configured (a secret)
 QString releaseApiUrl();       // QUOR_RELEASE_API_URL
-QString ffmpegArchiveUrl();    // QUOR_FFMPEG_ARCHIVE_URL
+QString ffmpegArchiveUrl();    // QUOR_FFMPEG_ARCHIVE_URL, empty on Linux when not configured
 QString ffmpegArchiveSha256(); // QUOR_FFMPEG_ARCHIVE_SHA256, empty when none is pinned
 QString updateServerUrl();     // QUOR_UPDATE_SERVER_URL, empty when not configured
 

@@ -54,6 +54,35 @@ bool isStatusError(QNetworkReply::NetworkError error)
     }
 }
 
+// What kind of failure the HTTP client's error is, for TransferFailed.
+TransferFailed::Kind failureKind(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return TransferFailed::Kind::NoConnection;
+    case QNetworkReply::HostNotFoundError:
+        return TransferFailed::Kind::HostNotFound;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return TransferFailed::Kind::TimedOut;
+    default:
+        return isStatusError(error) ? TransferFailed::Kind::HttpStatus : TransferFailed::Kind::Other;
+    }
+}
+
+// The address the reply last reached (after redirects), or the one asked for.
+QString reachedUrl(const QNetworkReply &reply, const QString &url)
+{
+    return reply.url().isValid() && !reply.url().isEmpty() ? reply.url().toString() : url;
+}
+
 } // namespace
 
 HttpTransfer::HttpTransfer()
@@ -181,14 +210,16 @@ QCoro::Task<HttpTransfer::Answer> HttpTransfer::transfer(QString url, Headers he
     if (sinkFailure)
         std::rethrow_exception(sinkFailure);
     if (stalled)
-        throw QuorError(QStringLiteral("No data arrived from %1 for %2 seconds; the transfer was given up.")
-                            .arg(url)
-                            .arg(double(m_options.stallTimeout.count()) / 1000.0));
+        throw TransferFailed(QStringLiteral("No data arrived from %1 for %2 seconds; the transfer was given up.")
+                                 .arg(url)
+                                 .arg(double(m_options.stallTimeout.count()) / 1000.0),
+                             TransferFailed::Kind::TimedOut, reachedUrl(*reply, url));
     if (tooLarge)
         throw AnswerTooLarge(
             QStringLiteral("The answer from %1 is larger than the %2 bytes allowed.").arg(url).arg(maxBytes));
     if (!answered)
-        throw QuorError(clientError(*reply, url));
+        throw TransferFailed(clientError(*reply, url), failureKind(reply->error()), reachedUrl(*reply, url),
+                             status.isValid() ? status.toInt() : 0);
     if (statusIsAnswer && !status.isValid())
         throw QuorError(QStringLiteral("No HTTP answer came from %1").arg(url));
 

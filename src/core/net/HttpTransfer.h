@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QNetworkAccessManager;
 
@@ -42,7 +43,7 @@ class QNetworkAccessManager;
 //         co_return std::nullopt;
 //     ... Json::parseObject(answer.body, QStringLiteral("The service's answer")) ...
 //
-// A transport failure reaches the caller as a QuorError: the reason and the address. Addresses
+// A transport failure reaches the caller as a TransferFailed: the reason and the address. Addresses
 // are given as text, fully encoded (QUrl::FullyEncoded), and read strictly.
 class HttpTransfer
 {
@@ -99,6 +100,34 @@ private:
 
     Options m_options;
     std::unique_ptr<QNetworkAccessManager> m_network;
+};
+
+// The error of a transfer that brought no whole answer, or an HTTP error status where none is
+// wanted (a QuorError naming the address), with what went wrong sorted out so that a caller can
+// word it for a person: no connection, an unknown host, no answer in time (the stall limit too),
+// an HTTP error status, or anything else (a refused redirect, a TLS failure ...).
+class TransferFailed : public QuorError
+{
+public:
+    enum class Kind { NoConnection, HostNotFound, TimedOut, HttpStatus, Other };
+
+    TransferFailed(const QString &message, Kind kind, QString url, int status = 0)
+        : QuorError(message)
+        , m_kind(kind)
+        , m_url(std::move(url))
+        , m_status(status)
+    {
+    }
+    Kind kind() const { return m_kind; }
+    // The address that failed: after redirects, the last one reached.
+    const QString &url() const { return m_url; }
+    // The HTTP status of a HttpStatus failure; 0 otherwise.
+    int status() const { return m_status; }
+
+private:
+    Kind m_kind;
+    QString m_url;
+    int m_status;
 };
 
 // The error of a body over Options::maxBytes (a QuorError naming the address and the cap), apart

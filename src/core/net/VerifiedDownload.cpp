@@ -15,8 +15,9 @@ QCoro::Task<> downloadVerified(HttpTransfer &transfer, QString url, QString dest
 {
     const QString expected = DigestText::sha256(expectedSha256);
     if (expected.isEmpty())
-        throw QuorError(
-            QStringLiteral("There is no trusted SHA-256 digest for %1, so it was not downloaded.").arg(url));
+        throw DigestRefused(
+            QStringLiteral("There is no trusted SHA-256 digest for %1, so it was not downloaded.").arg(url),
+            DigestRefused::Why::NoTrustedDigest);
 
     const QFileInfo target(destination);
     QTemporaryFile part(target.absolutePath() + QStringLiteral("/.") + target.fileName()
@@ -36,9 +37,10 @@ QCoro::Task<> downloadVerified(HttpTransfer &transfer, QString url, QString dest
 
     const QString received = QString::fromLatin1(hash.result().toHex());
     if (received != expected)
-        throw QuorError(QStringLiteral("The download from %1 does not match its trusted SHA-256 digest "
-                                       "(expected %2, received %3), so it was not kept.")
-                            .arg(url, expected, received));
+        throw DigestRefused(QStringLiteral("The download from %1 does not match its trusted SHA-256 digest "
+                                           "(expected %2, received %3), so it was not kept.")
+                                .arg(url, expected, received),
+                            DigestRefused::Why::Mismatch);
     if (!part.flush())
         throw QuorError(QStringLiteral("Cannot write file %1: %2").arg(part.fileName(), part.errorString()));
     part.close();

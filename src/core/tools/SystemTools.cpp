@@ -1,4 +1,4 @@
-// Finding and linking the ffmpeg and ffprobe that the system installed.
+// Finding and linking the yt-dlp, ffmpeg and ffprobe that the system installed.
 
 #include "tools/SystemTools.h"
 
@@ -40,6 +40,7 @@ std::optional<Found> find(const QStringList &folders, const QString &excludedFol
     found.ffprobe = findOne(Platform::toolFileName(Platform::Tool::Ffprobe), folders, excludedFolder);
     if (found.ffmpeg.isEmpty() || found.ffprobe.isEmpty())
         return std::nullopt;
+    found.ytDlp = findOne(Platform::toolFileName(Platform::Tool::YtDlp), folders, excludedFolder);
     return found;
 #else
     Q_UNUSED(folders);

@@ -12,11 +12,13 @@
 #include "net/TrustedSource.h"
 #include "net/VerifiedDownload.h"
 #include "tools/ArchiveExtractor.h"
+#include "tools/ProvisioningError.h"
 #include "tools/SystemTools.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSysInfo>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <qcoro/qcorofuture.h>
@@ -56,6 +58,18 @@ void makeToolExecutable(const QString &path)
         throw QuorError(QStringLiteral("Cannot make %1 executable.").arg(path));
 }
 
+// Creates the tools folder when it is missing, and makes sure a file can be written in it, before
+// anything is fetched.
+void requireWritableFolder(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        throw ProvisioningError::folderNotWritable(folder, QStringLiteral("Cannot create folder %1").arg(folder));
+    QTemporaryFile probe(folder + QStringLiteral("/.write-test-XXXXXX"));
+    if (!probe.open() || probe.write("test") != 4 || !probe.flush())
+        throw ProvisioningError::folderNotWritable(
+            folder, QStringLiteral("Cannot write in folder %1: %2").arg(folder, probe.errorString()));
+}
+
 } // namespace
 
 ToolProvisioner::ToolProvisioner(QObject *parent)
@@ -76,21 +90,40 @@ void ToolProvisioner::setStage(const QString &text, double progress)
 
 QCoro::Task<> ToolProvisioner::_setupExecutables(QString toolsFolder, QString ytDlpPath)
 {
+    m_fetching.clear();
+    try {
+        co_await setUpTools(std::move(toolsFolder), std::move(ytDlpPath));
+    } catch (const std::exception &error) {
+        throw ProvisioningError::whileFetching(m_fetching, error);
+    }
+}
+
+QCoro::Task<> ToolProvisioner::setUpTools(QString toolsFolder, QString ytDlpPath)
+{
     toolsFolder = withoutTrailingSeparators(toolsFolder);
-    if (!QDir().mkpath(toolsFolder))
-        throw QuorError(QStringLiteral("Cannot create folder %1").arg(toolsFolder));
+    requireWritableFolder(toolsFolder);
+
+    // Where ffmpeg will come from is known before anything is fetched. Linux has no built-in
+    // archive (the static builds publish no digest): without an installed ffmpeg, one must be
+    // configured, or the package installed.
+    const QString archiveUrl = AppSettings::ffmpegArchiveUrl();
+    std::optional<SystemTools::Found> system;
+    if (m_options.useSystemTools)
+        system = SystemTools::find(m_options.systemToolFolders, toolsFolder);
+    if (!system && archiveUrl.isEmpty())
+        throw ProvisioningError::noFfmpeg(QStringLiteral("ffmpeg and ffprobe are not both installed on this system (on "
+                                                         "PATH), and no ffmpeg archive is configured "
+                                                         "(QUOR_FFMPEG_ARCHIVE_URL)."));
 
     setStage(QStringLiteral("Downloading Assets..."), 0.1);
+    m_fetching = QStringLiteral("yt-dlp");
     const ReleaseAsset ytDlp = co_await _getYtDlpDownloadUrl();
     co_await _downloadFile(ytDlp.downloadUrl, ytDlpPath, ytDlp.sha256);
     makeToolExecutable(ytDlpPath);
 
     setStage(QStringLiteral("Setup Environment..."), 0.5);
-    const QString archiveUrl = AppSettings::ffmpegArchiveUrl();
+    m_fetching = QStringLiteral("ffmpeg");
     const QString archivePath = archiveFilePath(toolsFolder, archiveUrl);
-    std::optional<SystemTools::Found> system;
-    if (m_options.useSystemTools)
-        system = SystemTools::find(m_options.systemToolFolders, toolsFolder);
     if (system) {
         SystemTools::link(system->ffmpeg, Platform::toolPath(toolsFolder, Platform::Tool::Ffmpeg));
         SystemTools::link(system->ffprobe, Platform::toolPath(toolsFolder, Platform::Tool::Ffprobe));
@@ -101,11 +134,44 @@ QCoro::Task<> ToolProvisioner::_setupExecutables(QString toolsFolder, QString yt
     }
 
     setStage(QStringLiteral("Cleaning up temporary files..."), 0.9);
+    m_fetching.clear();
     QFile archive(archivePath);
     if (archive.exists() && !archive.remove())
         throw QuorError(QStringLiteral("Cannot delete file %1: %2").arg(archivePath, archive.errorString()));
 
     setStage(QStringLiteral("Setup complete!"), 1.0);
+}
+
+std::optional<SystemTools::Found> ToolProvisioner::installedTools(const QString &toolsFolder) const
+{
+    if (!m_options.useSystemTools)
+        return std::nullopt;
+    std::optional<SystemTools::Found> found =
+        SystemTools::find(m_options.systemToolFolders, withoutTrailingSeparators(toolsFolder));
+    if (!found || found->ytDlp.isEmpty())
+        return std::nullopt;
+    return found;
+}
+
+void ToolProvisioner::useInstalledTools(QString toolsFolder, const SystemTools::Found &tools) const
+{
+    toolsFolder = withoutTrailingSeparators(toolsFolder);
+    if (tools.ytDlp.isEmpty() || tools.ffmpeg.isEmpty() || tools.ffprobe.isEmpty())
+        throw ProvisioningError(ProvisioningError::Reason::Other,
+                                QStringLiteral("yt-dlp, ffmpeg and ffprobe are not all installed on this system."),
+                                QStringLiteral("Only these were found: %1")
+                                    .arg(QStringList{tools.ytDlp, tools.ffmpeg, tools.ffprobe}.join(QLatin1Char(' '))));
+    requireWritableFolder(toolsFolder);
+    try {
+        SystemTools::link(tools.ytDlp, Platform::toolPath(toolsFolder, Platform::Tool::YtDlp));
+        SystemTools::link(tools.ffmpeg, Platform::toolPath(toolsFolder, Platform::Tool::Ffmpeg));
+        SystemTools::link(tools.ffprobe, Platform::toolPath(toolsFolder, Platform::Tool::Ffprobe));
+    } catch (const std::exception &error) {
+        throw ProvisioningError::folderNotWritable(toolsFolder, errorText(error));
+    }
+    // An archive left beside the folder by a failed fetch is of no use any more.
+    for (const QString &suffix : {QStringLiteral(".zip"), QStringLiteral(".tar.xz")})
+        QFile::remove(toolsFolder + suffix);
 }
 
 QCoro::Task<ReleaseAsset> ToolProvisioner::_getYtDlpDownloadUrl()
@@ -164,21 +230,29 @@ QCoro::Task<QString> ToolProvisioner::ffmpegArchiveDigest(QString archiveUrl)
     QUrl digestUrl(archiveUrl);
     digestUrl.setPath(digestUrl.path(QUrl::FullyDecoded) + QStringLiteral(".sha256"), QUrl::DecodedMode);
     if (!isTrustedSource(digestUrl))
-        throw QuorError(QStringLiteral("There is no trusted SHA-256 digest for %1: none is configured, and %2 "
-                                       "would not come over HTTPS.")
-                            .arg(archiveUrl, digestUrl.toString()));
+        throw DigestRefused(QStringLiteral("There is no trusted SHA-256 digest for %1: none is configured, and %2 "
+                                           "would not come over HTTPS.")
+                                .arg(archiveUrl, digestUrl.toString()),
+                            DigestRefused::Why::NoTrustedDigest);
     HttpTransfer transfer(transferOptions(m_options, MaxDigestFileBytes));
     const QString digestAddress = digestUrl.toString();
     HttpTransfer::Answer answer;
     try {
         answer = co_await transfer.fetch(digestAddress);
     } catch (const std::exception &error) {
-        throw QuorError(
-            QStringLiteral("There is no trusted SHA-256 digest for %1: %2").arg(archiveUrl, errorText(error)));
+        const QString text =
+            QStringLiteral("There is no trusted SHA-256 digest for %1: %2").arg(archiveUrl, errorText(error));
+        // No way to the host is worded as such; an answer without the digest file means none is published.
+        const auto *failed = dynamic_cast<const TransferFailed *>(&error);
+        if (failed && failed->kind() != TransferFailed::Kind::HttpStatus
+            && failed->kind() != TransferFailed::Kind::Other)
+            throw TransferFailed(text, failed->kind(), failed->url(), failed->status());
+        throw DigestRefused(text, DigestRefused::Why::NoTrustedDigest);
     }
     const QString digest = DigestText::fromDigestFile(answer.body);
     if (digest.isEmpty())
-        throw QuorError(
-            QStringLiteral("There is no trusted SHA-256 digest for %1: %2 holds none.").arg(archiveUrl, digestAddress));
+        throw DigestRefused(
+            QStringLiteral("There is no trusted SHA-256 digest for %1: %2 holds none.").arg(archiveUrl, digestAddress),
+            DigestRefused::Why::NoTrustedDigest);
     co_return digest;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tools/ReleaseAnswer.h"
+#include "tools/SystemTools.h"
 
 #include <QObject>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <optional>
 
 // Puts yt-dlp, ffmpeg and ffprobe into the tools folder on the first start, reporting its stages.
 //
@@ -16,7 +18,11 @@
 // checked against the release's own digest for it. ffmpeg and ffprobe are linked from the system
 // where the platform provides them (Linux, both on PATH), otherwise unpacked from the configured
 // build archive, checked against its configured digest or the digest file published beside it.
-// Nothing unchecked is ever put in place. The object must outlive a running _setupExecutables().
+// Linux has no built-in archive: without an installed ffmpeg and a configured archive the start
+// asks for the package. Nothing unchecked is ever put in place. Every failure is a
+// ProvisioningError, worded for the person at the desk. When fetching fails, the yt-dlp, ffmpeg
+// and ffprobe installed on the system (Linux) can be linked in instead: installedTools() and
+// useInstalledTools(). The object must outlive a running _setupExecutables().
 class ToolProvisioner : public QObject
 {
     Q_OBJECT
@@ -27,7 +33,8 @@ public:
         // A transfer that brings no data for this long fails.
         std::chrono::milliseconds stallTimeout = std::chrono::seconds(60);
         int maxRedirects = 10;
-        // Linux: link ffmpeg and ffprobe installed on the system instead of downloading a build.
+        // Linux: link ffmpeg and ffprobe installed on the system instead of downloading a build,
+        // and offer the installed yt-dlp, ffmpeg and ffprobe when fetching fails.
         bool useSystemTools = true;
         // Where to look for them; empty means PATH.
         QStringList systemToolFolders;
@@ -39,8 +46,17 @@ public:
     explicit ToolProvisioner(Options options, QObject *parent = nullptr);
 
     // Fetches all three tools, whichever was missing, replacing files already there. Completes
-    // when all are in place and the archive is gone; throws QuorError with the first failure.
+    // when all are in place and the archive is gone; throws ProvisioningError with the first
+    // failure (its message() the failing step's own text).
     QCoro::Task<> _setupExecutables(QString toolsFolder, QString ytDlpPath);
+
+    // yt-dlp, ffmpeg and ffprobe as installed on this system, when all three are and the options
+    // let system tools be used (Linux only); programs inside `toolsFolder` do not count.
+    std::optional<SystemTools::Found> installedTools(const QString &toolsFolder) const;
+
+    // Puts links to the installed tools into the tools folder in place of whatever is there, and
+    // removes an archive left from a failed fetch. Throws ProvisioningError.
+    void useInstalledTools(QString toolsFolder, const SystemTools::Found &tools) const;
 
     // The latest release's yt-dlp asset for this system, with its trusted digest: the asset's own
     // "digest", or else its line in the release's "SHA2-256SUMS" (empty when neither has one).
@@ -58,8 +74,11 @@ Q_SIGNALS:
     void stageChanged(const QString &text, double progress);
 
 private:
+    QCoro::Task<> setUpTools(QString toolsFolder, QString ytDlpPath);
     QCoro::Task<QString> ffmpegArchiveDigest(QString archiveUrl);
     void setStage(const QString &text, double progress);
 
     Options m_options;
+    // The tool being fetched ("yt-dlp", "ffmpeg"), or empty: what a failure is worded for.
+    QString m_fetching;
 };

@@ -37,6 +37,11 @@ void QuorApp::configureApplication(QApplication &application)
 }
 
 QuorApp::QuorApp(QWidget *parent)
+    : QuorApp(Options(), parent)
+{
+}
+
+QuorApp::QuorApp(Options options, QWidget *parent)
     : QWidget(parent)
     , m_navigator(new Navigator(this))
 {
@@ -50,5 +55,5 @@ QuorApp::QuorApp(QWidget *parent)
     layout->addWidget(m_navigator);
 
     navigatorKey().install(m_navigator);
-    m_navigator->push(new LoaderScreen);
+    m_navigator->push(new LoaderScreen(std::move(options.loader)));
 }

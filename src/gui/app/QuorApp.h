@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/NavigatorKey.h"
+#include "screens/LoaderScreen.h"
 
 #include <QColor>
 #include <QWidget>
@@ -25,7 +26,14 @@ public:
     // check, pages that push pages) reaches the window through it. Installed by the frame.
     static NavigatorKey &navigatorKey();
 
+    struct Options
+    {
+        // The start-up screen's: how the tools are fetched, where installed ones are looked for.
+        LoaderScreen::Options loader{};
+    };
+
     explicit QuorApp(QWidget *parent = nullptr);
+    explicit QuorApp(Options options, QWidget *parent = nullptr);
 
     Navigator *navigator() const { return m_navigator; }
 
