@@ -4,6 +4,7 @@
 #include "FakeYtDlp.h"
 #include "TestEnvironment.h"
 #include "download/DownloadHistory.h"
+#include "download/DownloadListModel.h"
 #include "download/DownloadManager.h"
 #include "download/HistoryStore.h"
 
@@ -55,6 +56,12 @@ private Q_SLOTS:
     void deleteRemovesTheStoredRecordAtOnce();
     void damagedStoreIsSurvivedAndLeftInPlace_data();
     void damagedStoreIsSurvivedAndLeftInPlace();
+    void absurdTimestampsAreOutsideTheWindow_data();
+    void absurdTimestampsAreOutsideTheWindow();
+    void storedProgressIsHeldToAPercentage_data();
+    void storedProgressIsHeldToAPercentage();
+    void storedValuesComeBackAsTheyWere_data();
+    void storedValuesComeBackAsTheyWere();
     void killedWhileSavingLeavesAReadableStore();
     void writerLoop();
 
@@ -255,6 +262,117 @@ void TestHistory::damagedStoreIsSurvivedAndLeftInPlace()
     // The next save replaces it.
     QCoro::waitFor(manager->saveDownloadHistory());
     QVERIFY(QJsonDocument::fromJson(stored().toUtf8()).isArray());
+}
+
+void TestHistory::absurdTimestampsAreOutsideTheWindow_data()
+{
+    QTest::addColumn<QString>("timestamp");
+    QTest::newRow("25 hours old, for comparison") << QString::number(savedAt + hour - 25 * hour);
+    QTest::newRow("smallest qint64: the age overflows") << QStringLiteral("-9223372036854775808");
+    QTest::newRow("below qint64") << QStringLiteral("-9223372036854775809");
+    QTest::newRow("far below, as a double") << QStringLiteral("-1e300");
+    QTest::newRow("2^63, just past qint64") << QStringLiteral("9223372036854775808");
+    QTest::newRow("far beyond, as a double") << QStringLiteral("1e300");
+}
+
+// An entry whose timestamp is out of any sensible range is skipped like a too-old one: the
+// entries around it still come back and nothing is reported.
+void TestHistory::absurdTimestampsAreOutsideTheWindow()
+{
+    QFETCH(QString, timestamp);
+    const QString text =
+        QStringLiteral(R"([{"id":"a","timestamp":%1},{"id":"b","timestamp":%2},{"id":"c","timestamp":%1}])")
+            .arg(savedAt)
+            .arg(timestamp);
+    HistoryStore::instance().write(text);
+    ConsoleCapture console;
+    int updates = 0;
+    auto manager = makeManager(savedAt + hour, [&updates] { ++updates; });
+    QCoro::waitFor(manager->loadDownloadHistory());
+    QStringList ids;
+    for (const DownloadEntry &entry : manager->downloads())
+        ids << entry.id();
+    QCOMPARE(ids, (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    QVERIFY(!console.contains(QStringLiteral("Error loading download history: ")));
+    QCOMPARE(updates, 1);
+    QCOMPARE(stored(), text);
+}
+
+void TestHistory::storedProgressIsHeldToAPercentage_data()
+{
+    QTest::addColumn<QString>("progress");
+    QTest::addColumn<double>("restored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("in range, kept") << QStringLiteral("45.3") << 45.3 << QStringLiteral("Paused \u00B7 45%");
+    QTest::newRow("whole 100, kept") << QStringLiteral("100") << 100.0 << QStringLiteral("Paused \u00B7 100%");
+    QTest::newRow("beyond an int") << QStringLiteral("99999999999") << 100.0 << QStringLiteral("Paused \u00B7 100%");
+    QTest::newRow("huge double") << QStringLiteral("1e300") << 100.0 << QStringLiteral("Paused \u00B7 100%");
+    QTest::newRow("just over 100") << QStringLiteral("100.4") << 100.0 << QStringLiteral("Paused \u00B7 100%");
+    QTest::newRow("negative") << QStringLiteral("-5") << 0.0 << QStringLiteral("Paused \u00B7 0%");
+    QTest::newRow("hugely negative") << QStringLiteral("-1e300") << 0.0 << QStringLiteral("Paused \u00B7 0%");
+}
+
+void TestHistory::storedProgressIsHeldToAPercentage()
+{
+    QFETCH(QString, progress);
+    QFETCH(double, restored);
+    QFETCH(QString, shown);
+    HistoryStore::instance().write(
+        QStringLiteral(R"([{"id":"a","status":"Paused","progress":%1,"timestamp":%2}])").arg(progress).arg(savedAt));
+    auto manager = makeManager(savedAt + hour);
+    QCoro::waitFor(manager->loadDownloadHistory());
+    QCOMPARE(manager->downloads().size(), 1);
+    QCOMPARE(manager->downloads().at(0).progress(), std::optional<double>(restored));
+    const DownloadListModel model(manager.get());
+    QCOMPARE(model.data(model.index(0, DownloadListModel::StatusColumn)).toString(), shown);
+    QCOMPARE(model.data(model.index(0, 0), DownloadListModel::ReachedRole).toDouble(), restored);
+}
+
+void TestHistory::storedValuesComeBackAsTheyWere_data()
+{
+    // "value" is the stored JSON text of an extra key; "saved" the text a save writes for it,
+    // when that differs (another spelling of the same value).
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("lone high surrogate") << QStringLiteral(R"("a\ud800b")") << QString();
+    QTest::newRow("lone low surrogate") << QStringLiteral(R"("\udc00")") << QString();
+    QTest::newRow("high surrogate last") << QStringLiteral(R"("x\udbff")") << QString();
+    QTest::newRow("pair in reverse order") << QStringLiteral(R"("\udc00\ud800")") << QString();
+    QTest::newRow("lone surrogate as a key") << QStringLiteral(R"({"\ud800":1})") << QString();
+    QTest::newRow("a whole pair stays text") << QStringLiteral("\"\U0001F600\"") << QString();
+    QTest::newRow("an escaped pair is written as text")
+        << QStringLiteral(R"("\ud83d\ude00")") << QStringLiteral("\"\U0001F600\"");
+    QTest::newRow("integer above 2^53") << QStringLiteral("9007199254740993") << QString();
+    QTest::newRow("largest qint64") << QStringLiteral("9223372036854775807") << QString();
+    QTest::newRow("smallest qint64") << QStringLiteral("-9223372036854775808") << QString();
+    QTest::newRow("integers in a list") << QStringLiteral(R"([9007199254740993,"\ud800"])") << QString();
+    QTest::newRow("a tenth") << QStringLiteral("0.1") << QString();
+    // Qt reads a number no qint64 holds as a double: the save gives back that double.
+    QTest::newRow("2^63, read as a double")
+        << QStringLiteral("9223372036854775808") << QStringLiteral("9223372036854776000");
+    QTest::newRow("whole double") << QStringLiteral("1e17") << QStringLiteral("100000000000000000");
+}
+
+// A value kept from the stored history is written back as the same value, through the file.
+void TestHistory::storedValuesComeBackAsTheyWere()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, saved);
+    const QString element = QStringLiteral(R"([{"id":"a","status":"Completed","extra":%1,"timestamp":%2}])");
+    HistoryStore::instance().write(element.arg(value).arg(savedAt));
+    auto manager = makeManager(savedAt + hour);
+    QCoro::waitFor(manager->loadDownloadHistory());
+    QCOMPARE(manager->downloads().size(), 1);
+    QCoro::waitFor(manager->saveDownloadHistory());
+    HistoryStore::instance().waitForWrites();
+
+    QFile file(HistoryStore::instance().filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(QString::fromUtf8(bytes), element.arg(saved.isEmpty() ? value : saved).arg(savedAt + hour));
+    const QJsonValue original =
+        QJsonDocument::fromJson(element.arg(value).arg(savedAt).toUtf8()).array().at(0)[QStringLiteral("extra")];
+    QCOMPARE(QJsonDocument::fromJson(bytes).array().at(0)[QStringLiteral("extra")], original);
 }
 
 // Saves two large histories in turn, each written to disk, until killed. Run in a child process by

@@ -2,12 +2,18 @@
 
 #include "base/Json.h"
 #include "base/QuorError.h"
+#include "download/Progress.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 
+#include <QtNumeric>
+
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -17,6 +23,7 @@ const std::array<QLatin1String, 10> knownKeys = {
     QLatin1String("videoId"), QLatin1String("url")};
 
 const QLatin1String timestampKey("timestamp");
+constexpr size_t progressIndex = 5; // "progress" in knownKeys
 
 // The stored array; throws QuorError when the text is not a JSON array of objects.
 QJsonArray parseHistory(const QString &text)
@@ -29,21 +36,42 @@ QJsonArray parseHistory(const QString &text)
     return array;
 }
 
-std::optional<qint64> integerTimestamp(const QJsonObject &element)
+// The whole number a JSON number holds exactly, when it holds one that fits in qint64. Qt keeps a
+// stored integer as an integer, so this is exact beyond 2^53 too.
+std::optional<qint64> exactInteger(const QJsonValue &value)
 {
+    const qint64 integer = value.toInteger(0);
+    if (!value.isDouble() || integer != value.toInteger(1))
+        return std::nullopt;
+    return integer;
+}
+
+// How old a stored element is at `now`, in milliseconds; nothing when its "timestamp" is not a
+// whole number. A timestamp that no qint64 holds, or whose age overflows, is older than any
+// window (the age saturates instead of wrapping).
+std::optional<qint64> storedAge(const QJsonObject &element, qint64 now)
+{
+    constexpr qint64 oldest = std::numeric_limits<qint64>::max();
     const QJsonValue value = element.value(timestampKey);
     if (!value.isDouble())
         return std::nullopt;
+    if (const std::optional<qint64> timestamp = exactInteger(value)) {
+        qint64 age = 0;
+        if (qSubOverflow(now, *timestamp, &age))
+            return *timestamp < 0 ? oldest : std::numeric_limits<qint64>::min();
+        return age;
+    }
     const double number = value.toDouble();
-    if (number != static_cast<double>(static_cast<qint64>(number)))
+    if (std::trunc(number) != number)
         return std::nullopt;
-    return static_cast<qint64>(number);
+    return oldest;
 }
 
 void appendString(QString &out, const QString &text)
 {
     out.append(QLatin1Char('"'));
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         switch (c.unicode()) {
         case '"':
             out.append(QLatin1String("\\\""));
@@ -67,10 +95,15 @@ void appendString(QString &out, const QString &text)
             out.append(QLatin1String("\\f"));
             break;
         default:
-            if (c.unicode() < 0x20)
-                out.append(QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')));
-            else
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
                 out.append(c);
+                out.append(text.at(++i));
+            } else if (c.unicode() < 0x20 || c.isSurrogate()) {
+                // A lone surrogate has no UTF-8 form: as an escape it is read back as it was.
+                out.append(QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')));
+            } else {
+                out.append(c);
+            }
         }
     }
     out.append(QLatin1Char('"'));
@@ -87,11 +120,15 @@ void appendJson(QString &out, const QJsonValue &value)
         appendString(out, value.toString());
         break;
     case QJsonValue::Double: {
+        // Integers exactly as read (all 64 bits); other numbers in the shortest text that reads
+        // back as the same double.
         const double number = value.toDouble();
-        if (number == static_cast<double>(static_cast<qint64>(number)) && qAbs(number) < 9.0e15)
-            out.append(QString::number(static_cast<qint64>(number)));
-        else
+        if (const std::optional<qint64> integer = exactInteger(value))
+            out.append(QString::number(*integer));
+        else if (std::isfinite(number))
             out.append(QString::number(number, 'g', QLocale::FloatingPointShortest));
+        else
+            out.append(QLatin1String("null"));
         break;
     }
     case QJsonValue::Bool:
@@ -171,6 +208,14 @@ DownloadEntry entryFromJson(const QJsonObject &object)
         else
             others.append({key, it.value()});
     }
+    // A stored progress is a percentage: held to 0..100 like one read from yt-dlp, so no display
+    // rounds a value out of range. Any other stored value is kept as it was.
+    QJsonValue &progress = known[progressIndex];
+    if (progress.isDouble()) {
+        const std::optional<double> percent = Progress::bounded(progress.toDouble());
+        if (percent != progress.toDouble())
+            progress = percent ? QJsonValue(*percent) : QJsonValue(QJsonValue::Null);
+    }
     DownloadEntry entry;
     for (size_t i = 0; i < keys.size(); ++i) {
         if (!known[i].isUndefined())
@@ -191,10 +236,10 @@ Restored restore(const QString &stored, qint64 now)
         restored.entries.reserve(array.size());
         for (const QJsonValue &element : array) {
             const QJsonObject object = element.toObject();
-            const std::optional<qint64> timestamp = integerTimestamp(object);
-            if (!timestamp)
+            const std::optional<qint64> age = storedAge(object, now);
+            if (!age)
                 throw QuorError(QStringLiteral("A stored download has no whole-number timestamp"));
-            if (now - *timestamp < retentionMilliseconds)
+            if (*age < retentionMilliseconds)
                 restored.entries.append(entryFromJson(object));
         }
     } catch (const std::exception &error) {

@@ -17,17 +17,20 @@ namespace DownloadHistory {
 QString encode(const QList<DownloadEntry> &entries, std::optional<qint64> stamp);
 
 // Makes an entry from a stored element, keys in the entry order: the known keys first, then any
-// other keys by name, "timestamp" last.
+// other keys by name, "timestamp" last. A numeric "progress" is held to 0..100; every other value
+// is kept as it was stored.
 DownloadEntry entryFromJson(const QJsonObject &object);
 
-// JSON text of one value (strings escaped, numbers in shortest form).
+// JSON text of one value that reads back as the same value: strings escaped (a lone surrogate as
+// \uXXXX), integers with all their digits, other numbers in the shortest form of their double.
 void appendJson(QString &out, const QJsonValue &value);
 
 constexpr qint64 retentionMilliseconds = 86'400'000;
 
 // What a load of the stored text gives back: the entries younger than the retention time, oldest
 // first, and the reason the load stopped early when the text is damaged (the entries read before
-// the fault are still given).
+// the fault are still given). A whole-number timestamp so far from now that its age overflows a
+// qint64, or that no qint64 holds, counts as older than the retention time.
 struct Restored
 {
     QList<DownloadEntry> entries;

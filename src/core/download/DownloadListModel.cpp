@@ -1,6 +1,7 @@
 #include "download/DownloadListModel.h"
 
 #include "download/DownloadManager.h"
+#include "download/Progress.h"
 
 namespace {
 
@@ -9,6 +10,13 @@ bool isStopped(const DownloadEntry &entry)
 {
     const QString status = entry.status();
     return status == QLatin1String("Paused") || status == QLatin1String("Cancelled");
+}
+
+// How far the entry got, as shown: 0..100, nothing when unknown.
+std::optional<double> shownProgress(const DownloadEntry &entry)
+{
+    const std::optional<double> progress = entry.progress();
+    return progress ? Progress::bounded(*progress) : std::nullopt;
 }
 
 } // namespace
@@ -79,7 +87,7 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
         static constexpr int columnRoles[ColumnCount] = {FileRole, DurationRole, QualityRole, StatusRole, 0};
         if (index.column() == ActionColumn)
             return QStringLiteral("More");
-        if (const std::optional<double> progress = entry.progress(); progress && index.column() == StatusColumn) {
+        if (const std::optional<double> progress = shownProgress(entry); progress && index.column() == StatusColumn) {
             const QString percent = QString::number(qRound(*progress)) + QLatin1Char('%');
             return isStopped(entry) ? entry.status() + QStringLiteral(" \u00B7 ") + percent : percent;
         }
@@ -97,13 +105,13 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
     case StatusRole:
         return entry.text(u"status", QStringLiteral("Pending"));
     case ProgressRole: {
-        const std::optional<double> progress = entry.progress();
+        const std::optional<double> progress = shownProgress(entry);
         return progress && !isStopped(entry) ? QVariant(*progress) : QVariant();
     }
     case ThumbnailRole:
         return entry.text(u"thumbnail");
     case ReachedRole: {
-        const std::optional<double> progress = entry.progress();
+        const std::optional<double> progress = shownProgress(entry);
         return progress ? QVariant(*progress) : QVariant();
     }
     default:

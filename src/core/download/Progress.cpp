@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
+
 namespace Progress {
 
 std::optional<double> parse(QStringView line)
@@ -14,7 +17,14 @@ std::optional<double> parse(QStringView line)
     const double value = match.capturedView(1).toDouble(&ok);
     if (!ok)
         return std::nullopt;
-    return value;
+    return bounded(value);
+}
+
+std::optional<double> bounded(double percent)
+{
+    if (!std::isfinite(percent))
+        return std::nullopt;
+    return std::clamp(percent, 0.0, 100.0);
 }
 
 QString statusText(double percent)

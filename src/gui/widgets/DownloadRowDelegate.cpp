@@ -2,6 +2,7 @@
 
 #include "app/Theme.h"
 #include "download/DownloadListModel.h"
+#include "download/Progress.h"
 #include "widgets/Icons.h"
 #include "widgets/ThumbnailCache.h"
 
@@ -114,7 +115,7 @@ void DownloadRowDelegate::paintStopped(QPainter *painter, const QRect &cell, con
     painter->setFont(percentFont);
     painter->setPen(darkGrey);
     painter->drawText(QRect(wordRect.left(), wordRect.bottom() + 2, wordRect.width(), percentHeight), Qt::AlignCenter,
-                      QString::number(qRound(reached)) + QLatin1Char('%'));
+                      QString::number(qRound(Progress::bounded(reached).value_or(0.0))) + QLatin1Char('%'));
 }
 
 void DownloadRowDelegate::paintProgress(QPainter *painter, const QRect &cell, double progress, const QFont &base) const
@@ -129,7 +130,7 @@ void DownloadRowDelegate::paintProgress(QPainter *painter, const QRect &cell, do
     painter->setPen(Qt::NoPen);
     painter->setBrush(track);
     painter->drawRoundedRect(bar, 10, 10);
-    const double fraction = qBound(0.0, progress / 100.0, 1.0);
+    const double fraction = Progress::bounded(progress).value_or(0.0) / 100.0;
     if (fraction > 0) {
         painter->save();
         painter->setClipRect(QRectF(bar.left(), bar.top(), bar.width() * fraction, bar.height()));
@@ -140,5 +141,5 @@ void DownloadRowDelegate::paintProgress(QPainter *painter, const QRect &cell, do
     painter->setFont(percent);
     painter->setPen(darkGrey);
     painter->drawText(QRectF(cell.left(), bar.bottom() + 8, cell.width(), textHeight), Qt::AlignCenter,
-                      QString::number(qRound(progress)) + QLatin1Char('%'));
+                      QString::number(qRound(Progress::bounded(progress).value_or(0.0))) + QLatin1Char('%'));
 }
