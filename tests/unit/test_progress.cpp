@@ -55,6 +55,12 @@ void TestProgress::percentage_data()
     QTest::newRow("first of two") << QStringLiteral("12.5% then 80%") << 12.5 << QStringLiteral("12.50%");
     QTest::newRow("no percentage") << QStringLiteral("[download] Destination: /x/a.mp4") << -1.0 << QString();
     QTest::newRow("percent sign alone") << QStringLiteral("100 %") << -1.0 << QString();
+    // Progress is a percentage whatever the line says: the list never shows more than 100%.
+    QTest::newRow("beyond 100") << QStringLiteral("[download] 99999999999% of 1MiB") << 100.0
+                                << QStringLiteral("100.00%");
+    QTest::newRow("just over 100") << QStringLiteral("[download] 100.5%") << 100.0 << QStringLiteral("100.00%");
+    QTest::newRow("more digits than a double holds")
+        << QString(400, QLatin1Char('9')) + QLatin1Char('%') << -1.0 << QString();
 }
 
 void TestProgress::percentage()
@@ -119,6 +125,25 @@ void TestProgress::folderNames_data()
     QTest::newRow("empty") << QString() << QString();
     QTest::newRow("blank") << QStringLiteral("   ") << QString();
     QTest::newRow("control character") << QStringLiteral("a\nb") << QStringLiteral("a_b");
+    // Windows also reads COM and LPT with a superscript digit as devices.
+    QTest::newRow("COM superscript one") << QStringLiteral("COM\u00B9") << QStringLiteral("COM\u00B9_");
+    QTest::newRow("COM superscript two") << QStringLiteral("COM\u00B2") << QStringLiteral("COM\u00B2_");
+    QTest::newRow("com superscript three") << QStringLiteral("com\u00B3") << QStringLiteral("com\u00B3_");
+    QTest::newRow("LPT superscript one, extension")
+        << QStringLiteral("LPT\u00B9.txt") << QStringLiteral("LPT\u00B9_.txt");
+    QTest::newRow("lpt superscript two") << QStringLiteral("lpt\u00B2") << QStringLiteral("lpt\u00B2_");
+    QTest::newRow("Lpt superscript three, extension")
+        << QStringLiteral("Lpt\u00B3.tar.gz") << QStringLiteral("Lpt\u00B3_.tar.gz");
+    QTest::newRow("superscript digit inside a longer name")
+        << QStringLiteral("COM\u00B9x") << QStringLiteral("COM\u00B9x");
+    // 1 + 100 emoji is 201 UTF-16 units: the limit of 150 falls inside the 75th emoji.
+    QString faces;
+    for (int i = 0; i < 100; ++i)
+        faces += QStringLiteral("\U0001F600");
+    QTest::newRow("emoji at the length limit") << QStringLiteral("a") + faces << QStringLiteral("a") + faces.left(148);
+    QTest::newRow("emoji ending exactly at the limit") << faces << faces.left(150);
+    QTest::newRow("lone surrogate") << QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b")
+                                    << QStringLiteral("a_b");
 }
 
 void TestProgress::folderNames()
@@ -127,6 +152,9 @@ void TestProgress::folderNames()
     QFETCH(QString, name);
     QCOMPARE(safeFolderName(title), name);
     QVERIFY(!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')));
+    // One whole text: no half of a character is left over.
+    const QString made = safeFolderName(title);
+    QCOMPARE(QString::fromUtf8(made.toUtf8()), made);
 }
 
 QUOR_TEST_MAIN_CORE(TestProgress)

@@ -12,9 +12,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include <memory>
@@ -270,6 +272,43 @@ void TestUpdateCheck::installerFileName_data()
                              << "";
     QTest::newRow("no path") << "https://example.org"
                              << "";
+    QTest::newRow("encoded parent folder") << "https://example.org/dl/%2E%2E"
+                                           << "";
+
+    // Hostile names are reduced to one plain file inside the support folder.
+    const QString fallback = QStringLiteral("quor_setup.exe");
+    QTest::newRow("leading colon would name a Qt resource")
+        << QStringLiteral("https://example.org/dl/:quor.deb") << QStringLiteral("quor.deb");
+    QTest::newRow("encoded colon alone") << QStringLiteral("https://example.org/dl/%3A") << fallback;
+    QTest::newRow("encoded absolute path")
+        << QStringLiteral("https://example.org/dl/%2Fetc%2Fpasswd") << QStringLiteral("passwd");
+    QTest::newRow("encoded backslashes") << QStringLiteral("https://example.org/dl/..%5C..%5Cevil.exe")
+                                         << QStringLiteral("evil.exe");
+    QTest::newRow("drive path") << QStringLiteral("https://example.org/dl/C:%5CWindows%5Cquor.exe")
+                                << QStringLiteral("quor.exe");
+    QTest::newRow("hidden file") << QStringLiteral("https://example.org/dl/.bashrc") << QStringLiteral("bashrc");
+    QTest::newRow("three dots") << QStringLiteral("https://example.org/dl/...") << fallback;
+    QTest::newRow("reserved characters") << QStringLiteral("https://example.org/dl/quor%3C1%3E%7C%22%3F%2A.deb")
+                                         << QStringLiteral("quor1.deb");
+    QTest::newRow("only reserved characters")
+        << QStringLiteral("https://example.org/dl/%3C%3E%3A%22%7C%3F%2A") << fallback;
+    QTest::newRow("control characters") << QStringLiteral("https://example.org/dl/quor%00%0A%0D%1B%7F%C2%85.deb")
+                                        << QStringLiteral("quor.deb");
+    QTest::newRow("only control characters") << QStringLiteral("https://example.org/dl/%00%0A") << fallback;
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("https://example.org/dl/quor%E2%80%AEbed.exe") << QStringLiteral("quorbed.exe");
+    QTest::newRow("trailing dots and blanks")
+        << QStringLiteral("https://example.org/dl/%20quor.deb.%20.") << QStringLiteral("quor.deb");
+    QTest::newRow("very long name keeps its extension")
+        << QStringLiteral("https://example.org/dl/") + QString(300, QLatin1Char('a')) + QStringLiteral(".AppImage")
+        << QString(UpdateCheck::maxInstallerNameLength - 9, QLatin1Char('a')) + QStringLiteral(".AppImage");
+    const QString face = QStringLiteral("\U0001F600");
+    QString faces;
+    for (int i = 0; i < 100; ++i)
+        faces += face;
+    const QString fullFaces = QStringLiteral("x") + faces.left(UpdateCheck::maxInstallerNameLength - 2);
+    QTest::newRow("long emoji name is not cut inside a character") << QStringLiteral("https://example.org/dl/x")
+            + QString::fromLatin1(QUrl::toPercentEncoding(faces)) << fullFaces;
 }
 
 void TestUpdateCheck::installerFileName()
@@ -283,6 +322,11 @@ void TestUpdateCheck::installerFileName()
         const QString path = UpdateCheck::installerPath(QStringLiteral("/data/quor"), url);
         QVERIFY2(!name.isEmpty(), qPrintable(path));
         QCOMPARE(path, QStringLiteral("/data/quor/") + name);
+        // Whatever the address, the installer lies directly inside the support folder.
+        const QFileInfo info(path);
+        QCOMPARE(info.path(), QStringLiteral("/data/quor"));
+        QCOMPARE(info.fileName(), name);
+        QVERIFY(!info.isRelative() && !path.startsWith(QLatin1Char(':')));
     } catch (const QuorError &error) {
         QVERIFY2(name.isEmpty(), qPrintable(error.message()));
         QCOMPARE(error.message(), QStringLiteral("The update address names no installer file: ") + url);

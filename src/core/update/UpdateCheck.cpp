@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 QString jsonTypeName(const QJsonValue &value)
@@ -130,13 +132,43 @@ QString installerFileName(const QString &updateUrl)
 {
 #if defined(Q_OS_WIN)
     Q_UNUSED(updateUrl);
-    return QStringLiteral("quor_setup.exe");
+    return QLatin1String(fallbackInstallerName);
 #else
-    const QString name = QUrl(updateUrl).fileName(QUrl::FullyDecoded);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
-        || name.contains(QChar(0)))
+    // The last segment of the decoded path; an encoded '/' or '\\' separates segments too.
+    const QString path = QUrl(updateUrl).path(QUrl::FullyDecoded);
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString segment = path.mid(cut + 1);
+    if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
         throw QuorError(QStringLiteral("The update address names no installer file: %1").arg(updateUrl));
-    return name;
+
+    static const QString reserved = QStringLiteral("<>:\"|?*");
+    QString name;
+    name.reserve(segment.size());
+    for (const QChar c : segment) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format || reserved.contains(c))
+            continue;
+        name.append(c);
+    }
+    // A leading ':' would name a Qt resource, a leading '.' a hidden file; Windows drops trailing
+    // dots and blanks.
+    qsizetype begin = 0;
+    while (begin < name.size() && (name.at(begin) == QLatin1Char('.') || name.at(begin).isSpace()))
+        ++begin;
+    qsizetype end = name.size();
+    while (end > begin && (name.at(end - 1) == QLatin1Char('.') || name.at(end - 1).isSpace()))
+        --end;
+    name = name.mid(begin, end - begin);
+
+    if (name.size() > maxInstallerNameLength) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+        QString stem = name.left(maxInstallerNameLength - extension.size());
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+        name = stem + extension;
+    }
+    return name.isEmpty() ? QString(QLatin1String(fallbackInstallerName)) : name;
 #endif
 }
 

@@ -61,11 +61,21 @@ bool isQuiet(qint64 now);
 // Starts a quiet period of one hour at `now`.
 void startQuietPeriod(qint64 now);
 
-// The installer's file name for an update address: "quor_setup.exe" on Windows; elsewhere the
-// file name of the address. Throws QuorError when the address names no usable file.
+// The installer's name on Windows, and elsewhere when nothing of the address's file name is usable.
+inline constexpr char fallbackInstallerName[] = "quor_setup.exe";
+
+// The longest installer name kept, in UTF-16 units (at most 240 bytes in UTF-8).
+inline constexpr qsizetype maxInstallerNameLength = 80;
+
+// The installer's file name for an update address: fallbackInstallerName on Windows; elsewhere
+// the last segment of the address's decoded path reduced to one plain file name: no path
+// separator ('/' or '\\'), control character or character Windows reserves (<>:"|?*), no
+// leading dot or blank, no trailing dot or blank, at most maxInstallerNameLength long (keeping a
+// short extension). fallbackInstallerName when nothing is left. Throws QuorError when the
+// address names no file at all (no last segment, ".", "..").
 QString installerFileName(const QString &updateUrl);
 
-// The installer's full path inside `supportFolder`.
+// The installer's full path directly inside `supportFolder`.
 QString installerPath(const QString &supportFolder, const QString &updateUrl);
 
 } // namespace UpdateCheck
