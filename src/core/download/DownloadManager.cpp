@@ -34,6 +34,7 @@ DownloadManager::DownloadManager(std::function<void()> onUpdate, Options options
     , m_options(std::move(options))
     , m_runner([this](QueueEntry job) { return runDownload(std::move(job)); }, m_options.pauseBetweenDownloads)
 {
+    connect(&m_runner, &DownloadRunner::finished, this, &DownloadManager::noteActivityEnded);
     connect(&m_list, &DownloadList::entriesAppended, this, &DownloadManager::entriesAppended);
     connect(&m_list, &DownloadList::entryChanged, this, &DownloadManager::entryChanged);
     connect(&m_list, &DownloadList::entryChanged, this, &DownloadManager::notifyUpdate);
@@ -69,10 +70,7 @@ void DownloadManager::noteActivityEnded()
 
 QCoro::Task<> DownloadManager::_startNextDownload()
 {
-    QPointer<DownloadManager> self(this);
     co_await m_runner.run();
-    if (self)
-        noteActivityEnded();
 }
 
 QString DownloadManager::makeId()

@@ -4,15 +4,17 @@
 #include "base/QuorError.h"
 
 #include <QPointer>
-#include <qcoro/qcorotimer.h>
 
 #include <optional>
 
 DownloadRunner::DownloadRunner(Job job, std::chrono::milliseconds pauseBetweenJobs, QObject *parent)
     : QObject(parent)
     , m_job(std::move(job))
-    , m_pause(pauseBetweenJobs)
 {
+    m_pauseTimer.setSingleShot(true);
+    m_pauseTimer.setInterval(pauseBetweenJobs);
+    // The next job starts when the pause has ended; the task runs on by itself.
+    connect(&m_pauseTimer, &QTimer::timeout, this, [this] { runNext(); });
 }
 
 void DownloadRunner::remove(const QString &id)
@@ -24,24 +26,30 @@ QCoro::Task<> DownloadRunner::run()
 {
     if (_isDownloading)
         co_return;
-    QPointer<DownloadRunner> self(this);
     _isDownloading = true;
-    while (!_downloadQueue.isEmpty()) {
-        const QueueEntry job = _downloadQueue.takeFirst();
-        std::optional<QString> failure;
-        try {
-            co_await m_job(job);
-        } catch (const std::exception &error) {
-            failure = errorText(error);
-        }
-        if (!self)
-            co_return;
-        if (failure)
-            consoleLine(QStringLiteral("Download %1 ended with an error: %2").arg(job.id, *failure));
+    co_await runNext();
+}
 
-        co_await QCoro::sleepFor(m_pause);
-        if (!self)
-            co_return;
+QCoro::Task<> DownloadRunner::runNext()
+{
+    if (_downloadQueue.isEmpty()) {
+        _isDownloading = false;
+        Q_EMIT finished();
+        co_return;
     }
-    _isDownloading = false;
+    QPointer<DownloadRunner> self(this);
+    const QueueEntry job = _downloadQueue.takeFirst();
+    std::optional<QString> failure;
+    try {
+        co_await m_job(job);
+    } catch (const std::exception &error) {
+        failure = errorText(error);
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        consoleLine(QStringLiteral("Download %1 ended with an error: %2").arg(job.id, *failure));
+    // The pause is a timer of the runner, not a suspended coroutine: a runner destroyed during the
+    // pause leaves nothing waiting behind.
+    m_pauseTimer.start();
 }

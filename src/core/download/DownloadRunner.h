@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QTimer>
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
@@ -28,12 +29,20 @@ public:
     // True from the start of the first job until the pause after the last one has ended.
     bool isBusy() const { return _isDownloading; }
 
-    // Works through the queue until it is empty; returns at once when the runner is already busy.
+    // Starts working through the queue: completes when the first job has ended (the rest follow,
+    // each after the pause); returns at once when the runner is already busy.
     QCoro::Task<> run();
 
+Q_SIGNALS:
+    // The queue is empty and the pause after the last job has ended.
+    void finished();
+
 private:
+    // Runs the first waiting job and then starts the pause; ends the runner when none waits.
+    QCoro::Task<> runNext();
+
     Job m_job;
-    std::chrono::milliseconds m_pause;
+    QTimer m_pauseTimer;
     QList<QueueEntry> _downloadQueue;
     bool _isDownloading = false;
 };
