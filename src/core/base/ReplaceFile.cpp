@@ -8,8 +8,6 @@
 #include <filesystem>
 #include <system_error>
 
-namespace {
-
 std::filesystem::path nativePath(const QString &path)
 {
 #if defined(Q_OS_WIN)
@@ -18,8 +16,6 @@ std::filesystem::path nativePath(const QString &path)
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 #endif
 }
-
-} // namespace
 
 void replaceFile(const QString &from, const QString &to)
 {

@@ -2,7 +2,12 @@
 
 #include <QString>
 
+#include <filesystem>
+
 // Puts `from` in the place of `to` in one step, replacing what is there. When `to` is a symbolic
 // link, the link itself is replaced: nothing is ever written through it to where it points.
 // Both must lie in the same folder (or at least on the same file system). Throws QuorError.
 void replaceFile(const QString &from, const QString &to);
+
+// A path as the system's file functions take it (8-bit file-name encoding, or wide on Windows).
+std::filesystem::path nativePath(const QString &path);

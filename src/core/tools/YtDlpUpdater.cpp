@@ -36,15 +36,6 @@ Result skipped(const QString &reason)
     return {Result::Kind::Skipped, QString(), reason};
 }
 
-std::filesystem::path nativePath(const QString &path)
-{
-#if defined(Q_OS_WIN)
-    return std::filesystem::path(QDir::toNativeSeparators(path).toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
 // A name beside yt-dlp in the tools folder: "yt-dlp<infix>" (before ".exe" on Windows), with a
 // leading dot when it is only a step on the way.
 QString besideYtDlp(const QString &toolsFolder, const QString &infix, bool scratch)
