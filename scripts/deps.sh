@@ -26,5 +26,7 @@ QUOR_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config
 QUOR_TOOL_PACKAGES=(yt-dlp ffmpeg)
 # What the benchmarks need besides (scripts/test builds them too, scripts/run does not).
 QUOR_BENCH_PACKAGES=(libbenchmark-dev)
+# What scripts/fuzz needs besides: clang with libFuzzer and the sanitizers' runtimes.
+QUOR_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # What the tests need besides: the real tools, and a screen for screenshots.
 QUOR_TEST_PACKAGES=(yt-dlp ffmpeg xvfb xauth imagemagick)
