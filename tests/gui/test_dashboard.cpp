@@ -251,6 +251,24 @@ void TestDashboard::pasteTests_data()
     QTest::newRow("lenient: blanks inside") << "https://example.test/a b"
                                             << "https://example.test/a b"
                                             << "Url Pasted from Clipboard";
+    // One address only: a line break, a tab or another control character inside means the
+    // clipboard holds something else (a paragraph, two addresses on two lines).
+    QTest::newRow("two addresses on two lines") << "https://example.test/a\nhttps://example.test/b"
+                                                << ""
+                                                << "Unsupported URL format.";
+    QTest::newRow("carriage return inside") << "https://example.test/a\rb"
+                                            << ""
+                                            << "Unsupported URL format.";
+    QTest::newRow("tab inside") << "https://example.test/a\tb"
+                                << ""
+                                << "Unsupported URL format.";
+    QTest::newRow("control character inside") << "https://example.test/a\x01/b"
+                                              << ""
+                                              << "Unsupported URL format.";
+    QTest::newRow("next line character inside") << QStringLiteral("https://example.test/a\u0085b") << ""
+                                                << "Unsupported URL format.";
+    QTest::newRow("line separator inside") << QStringLiteral("https://example.test/a\u2028b") << ""
+                                           << "Unsupported URL format.";
     QTest::newRow("words") << "hello world"
                            << ""
                            << "Unsupported URL format.";

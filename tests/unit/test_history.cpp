@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <csignal>
+#include <limits>
 
 using namespace testsupport;
 using namespace std::chrono_literals;
@@ -96,30 +97,36 @@ std::unique_ptr<DownloadManager> TestHistory::makeManager(qint64 now, std::funct
 
 void TestHistory::restoredOnlyWithin24Hours_data()
 {
+    QTest::addColumn<qint64>("saved"); // the clock when the list was saved
     QTest::addColumn<qint64>("age");
     QTest::addColumn<int>("restored");
-    QTest::newRow("23 hours") << 23 * hour << 2;
-    QTest::newRow("just under 24 hours") << 24 * hour - 1 << 2;
-    QTest::newRow("exactly 24 hours") << 24 * hour << 0;
-    QTest::newRow("25 hours") << 25 * hour << 0;
+    QTest::newRow("23 hours") << savedAt << 23 * hour << 2;
+    QTest::newRow("just under 24 hours") << savedAt << 24 * hour - 1 << 2;
+    QTest::newRow("exactly 24 hours") << savedAt << 24 * hour << 0;
+    QTest::newRow("25 hours") << savedAt << 25 * hour << 0;
+    // The stamp is saved with all its digits: as a double it would round.
+    QTest::newRow("saved at 2^53 + 1") << (qint64(1) << 53) + 1 << 23 * hour << 2;
+    QTest::newRow("saved at the largest qint64") << std::numeric_limits<qint64>::max() << qint64(0) << 2;
 }
 
 void TestHistory::restoredOnlyWithin24Hours()
 {
+    QFETCH(qint64, saved);
     QFETCH(qint64, age);
     QFETCH(int, restored);
     HistoryStore::instance().write(DownloadHistory::encode(
-        {makeEntry(QStringLiteral("a")), makeEntry(QStringLiteral("b"), QStringLiteral("Paused"))}, savedAt));
+        {makeEntry(QStringLiteral("a")), makeEntry(QStringLiteral("b"), QStringLiteral("Paused"))}, saved));
     const QString before = stored();
     int updates = 0;
-    auto manager = makeManager(savedAt + age, [&updates] { ++updates; });
+    auto manager = makeManager(saved + age, [&updates] { ++updates; });
     QCoro::waitFor(manager->loadDownloadHistory());
     QCOMPARE(manager->downloads().size(), restored);
     QCOMPARE(updates, 1);
     if (restored) {
         DownloadEntry expected = makeEntry(QStringLiteral("b"), QStringLiteral("Paused"));
-        expected.insert(QStringLiteral("timestamp"), static_cast<double>(savedAt));
+        expected.insert(QStringLiteral("timestamp"), QJsonValue(saved));
         QCOMPARE(manager->downloads().at(1), expected);
+        QCOMPARE(manager->downloads().at(1).value(u"timestamp").toInteger(), saved);
     }
     // Nothing restored is queued, and the stored text stays until the next save.
     QCOMPARE(manager->queuedCount(), 0);
@@ -266,28 +273,34 @@ void TestHistory::damagedStoreIsSurvivedAndLeftInPlace()
 
 void TestHistory::absurdTimestampsAreOutsideTheWindow_data()
 {
+    QTest::addColumn<qint64>("now"); // "a" and "c" are saved an hour before
     QTest::addColumn<QString>("timestamp");
-    QTest::newRow("25 hours old, for comparison") << QString::number(savedAt + hour - 25 * hour);
-    QTest::newRow("smallest qint64: the age overflows") << QStringLiteral("-9223372036854775808");
-    QTest::newRow("below qint64") << QStringLiteral("-9223372036854775809");
-    QTest::newRow("far below, as a double") << QStringLiteral("-1e300");
-    QTest::newRow("2^63, just past qint64") << QStringLiteral("9223372036854775808");
-    QTest::newRow("far beyond, as a double") << QStringLiteral("1e300");
+    const qint64 now = savedAt + hour;
+    QTest::newRow("25 hours old, for comparison") << now << QString::number(savedAt + hour - 25 * hour);
+    QTest::newRow("smallest qint64: the age overflows") << now << QStringLiteral("-9223372036854775808");
+    QTest::newRow("below qint64") << now << QStringLiteral("-9223372036854775809");
+    QTest::newRow("far below, as a double") << now << QStringLiteral("-1e300");
+    QTest::newRow("2^63, just past qint64") << now << QStringLiteral("9223372036854775808");
+    QTest::newRow("far beyond, as a double") << now << QStringLiteral("1e300");
+    // An age that overflows the other way (far ahead of a clock far back) is old all the same.
+    QTest::newRow("largest qint64 at a clock near the smallest")
+        << std::numeric_limits<qint64>::min() + hour << QStringLiteral("9223372036854775807");
 }
 
 // An entry whose timestamp is out of any sensible range is skipped like a too-old one: the
 // entries around it still come back and nothing is reported.
 void TestHistory::absurdTimestampsAreOutsideTheWindow()
 {
+    QFETCH(qint64, now);
     QFETCH(QString, timestamp);
     const QString text =
         QStringLiteral(R"([{"id":"a","timestamp":%1},{"id":"b","timestamp":%2},{"id":"c","timestamp":%1}])")
-            .arg(savedAt)
+            .arg(now - hour)
             .arg(timestamp);
     HistoryStore::instance().write(text);
     ConsoleCapture console;
     int updates = 0;
-    auto manager = makeManager(savedAt + hour, [&updates] { ++updates; });
+    auto manager = makeManager(now, [&updates] { ++updates; });
     QCoro::waitFor(manager->loadDownloadHistory());
     QStringList ids;
     for (const DownloadEntry &entry : manager->downloads())
@@ -351,6 +364,10 @@ void TestHistory::storedValuesComeBackAsTheyWere_data()
     QTest::newRow("2^63, read as a double")
         << QStringLiteral("9223372036854775808") << QStringLiteral("9223372036854776000");
     QTest::newRow("whole double") << QStringLiteral("1e17") << QStringLiteral("100000000000000000");
+    // Two more keys beside "extra", one beyond U+FFFF written escaped, one below it written as it
+    // is: Qt may read such keys in either order; they are saved by name, the same at every load.
+    QTest::newRow("other keys keep one order")
+        << QStringLiteral("1,\"\\ud83d\\ude00\":2,\"\uE000\":3") << QStringLiteral("1,\"\U0001F600\":2,\"\uE000\":3");
 }
 
 // A value kept from the stored history is written back as the same value, through the file.

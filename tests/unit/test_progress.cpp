@@ -125,6 +125,15 @@ void TestProgress::folderNames_data()
     QTest::newRow("empty") << QString() << QString();
     QTest::newRow("blank") << QStringLiteral("   ") << QString();
     QTest::newRow("control character") << QStringLiteral("a\nb") << QStringLiteral("a_b");
+    QTest::newRow("C1 control characters") << QStringLiteral("a\u0085b\u009Bc") << QStringLiteral("a_b_c");
+    QTest::newRow("line breaks only") << QStringLiteral("\n\t \r\n") << QString();
+    QTest::newRow("line breaks around") << QStringLiteral("\nMy Mix\r\n") << QStringLiteral("My Mix");
+    // Windows ignores the blanks between a device name and its extension.
+    QTest::newRow("device name, blanks before the extension")
+        << QStringLiteral("nul .txt") << QStringLiteral("nul_ .txt");
+    QTest::newRow("console input device") << QStringLiteral("CONIN$") << QStringLiteral("CONIN$_");
+    QTest::newRow("console output device, extension")
+        << QStringLiteral("conout$.log") << QStringLiteral("conout$_.log");
     // Windows also reads COM and LPT with a superscript digit as devices.
     QTest::newRow("COM superscript one") << QStringLiteral("COM\u00B9") << QStringLiteral("COM\u00B9_");
     QTest::newRow("COM superscript two") << QStringLiteral("COM\u00B2") << QStringLiteral("COM\u00B2_");
@@ -142,6 +151,10 @@ void TestProgress::folderNames_data()
         faces += QStringLiteral("\U0001F600");
     QTest::newRow("emoji at the length limit") << QStringLiteral("a") + faces << QStringLiteral("a") + faces.left(148);
     QTest::newRow("emoji ending exactly at the limit") << faces << faces.left(150);
+    // The mark that keeps a device name from Windows must not take the name past the limit.
+    const QString longExtension = QStringLiteral("CON.") + QString(146, QLatin1Char('a'));
+    QTest::newRow("device name with an extension up to the limit")
+        << longExtension << QStringLiteral("CON_.") + QString(145, QLatin1Char('a'));
     QTest::newRow("lone surrogate") << QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b")
                                     << QStringLiteral("a_b");
 }

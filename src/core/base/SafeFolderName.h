@@ -3,8 +3,10 @@
 #include <QString>
 
 // Turns a title into the name of exactly one folder that every supported system accepts:
-// no path separator, no character that Windows forbids, never "." or "..", no trailing dot or
-// blank, and no Windows device name such as "CON". Yields an empty text for a blank title.
+// no path separator, no control character, no character that Windows forbids, never "." or "..",
+// no trailing dot or blank, no Windows device name such as "CON" (also "CON.txt" or "CON .txt"),
+// never half of a character, at most 150 UTF-16 units. Yields an empty text for a blank title
+// (blanks and line breaks only).
 QString safeFolderName(const QString &title);
 
 // Escapes text for literal use in a yt-dlp output template ("%" becomes "%%").

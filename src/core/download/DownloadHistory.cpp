@@ -47,8 +47,8 @@ std::optional<qint64> exactInteger(const QJsonValue &value)
 }
 
 // How old a stored element is at `now`, in milliseconds; nothing when its "timestamp" is not a
-// whole number. A timestamp that no qint64 holds, or whose age overflows, is older than any
-// window (the age saturates instead of wrapping).
+// whole number. A timestamp that no qint64 holds, or whose age overflows either way, is older
+// than any window.
 std::optional<qint64> storedAge(const QJsonObject &element, qint64 now)
 {
     constexpr qint64 oldest = std::numeric_limits<qint64>::max();
@@ -58,7 +58,7 @@ std::optional<qint64> storedAge(const QJsonObject &element, qint64 now)
     if (const std::optional<qint64> timestamp = exactInteger(value)) {
         qint64 age = 0;
         if (qSubOverflow(now, *timestamp, &age))
-            return *timestamp < 0 ? oldest : std::numeric_limits<qint64>::min();
+            return oldest;
         return age;
     }
     const double number = value.toDouble();
@@ -167,7 +167,9 @@ QString encode(const QList<DownloadEntry> &entries, std::optional<qint64> stamp)
             out.append(QLatin1Char(':'));
             appendJson(out, field.second);
         }
-        const QJsonValue timestamp = stamp ? QJsonValue(static_cast<double>(*stamp)) : entry.value(u"timestamp");
+        // The stamp as an integer: a double would round a time beyond 2^53 (up to 2^63, which no
+        // qint64 holds, so the next load would drop the entry).
+        const QJsonValue timestamp = stamp ? QJsonValue(*stamp) : entry.value(u"timestamp");
         if (!timestamp.isUndefined()) {
             if (!firstField)
                 out.append(QLatin1Char(','));
@@ -192,8 +194,9 @@ DownloadEntry entryFromJson(const QJsonObject &object)
     }();
     static const QString timestamp = timestampKey;
 
-    // QJsonObject keeps its keys sorted by name: known keys are put in entry order, the others
-    // follow by name, "timestamp" last.
+    // Known keys are put in entry order, the others follow by name, "timestamp" last. The others
+    // are sorted here: the order QJsonObject keeps depends on how each key was written (escaped
+    // or not), so a key beyond U+FFFF could change places between a load and the next.
     std::array<QJsonValue, 10> known;
     known.fill(QJsonValue(QJsonValue::Undefined));
     QList<DownloadEntry::Field> others;
@@ -208,6 +211,8 @@ DownloadEntry entryFromJson(const QJsonObject &object)
         else
             others.append({key, it.value()});
     }
+    std::stable_sort(others.begin(), others.end(),
+                     [](const DownloadEntry::Field &a, const DownloadEntry::Field &b) { return a.first < b.first; });
     // A stored progress is a percentage: held to 0..100 like one read from yt-dlp, so no display
     // rounds a value out of range. Any other stored value is kept as it was.
     QJsonValue &progress = known[progressIndex];

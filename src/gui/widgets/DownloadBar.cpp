@@ -6,6 +6,7 @@
 #include "base/PreferenceKeys.h"
 #include "base/Preferences.h"
 #include "download/DownloadPrefs.h"
+#include "download/WebAddress.h"
 #include "widgets/DropdownButtonWithOverlay.h"
 #include "widgets/Icons.h"
 
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUrl>
 
 // The choices live in core, where the engine reads the stored values against the same lists.
 const QStringList DownloadBar::_downloadTypes = DownloadPrefs::downloadTypes();
@@ -33,16 +33,6 @@ std::function<std::optional<QString>(QWidget *)> DownloadBar::folderPicker = [](
 };
 
 namespace {
-
-// An http or https address with a host; anything else is refused.
-bool isWebAddress(const QString &text)
-{
-    const QUrl url(text, QUrl::TolerantMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
 
 // Whether a stored save folder is the user's Downloads folder.
 bool isDownloadsFolder(const QString &path)
