@@ -216,7 +216,7 @@ void TestArchiveExtractor::unreadableArchiveFails_data()
         const QString path = dir.filePath(QStringLiteral("a.tar.xz"));
         QByteArray big(300000, Qt::Uninitialized);
         for (int i = 0; i < big.size(); ++i)
-            big[i] = char((i * 7919) % 251);
+            big[i] = char((qint64(i) * 7919) % 251);
         QVERIFY(writeArchive(path, ArchiveFormat::TarXz,
                              {ArchiveEntry::file(Ffmpeg, big), ArchiveEntry::file(Ffprobe, big)}));
         archive = readFile(path);

@@ -17,5 +17,7 @@ struct ProcessResult
 };
 
 // Runs a program with an argument list (never a shell) and waits for its end.
-// Throws QuorError when it cannot start or does not end within the time limit (it is then killed).
+// Throws QuorError when it cannot start or does not end within the time limit (it is then killed),
+// and when the application object is destroyed before it ends (it is then killed, and whatever
+// awaits the run goes on at once instead of waiting for ever).
 QCoro::Task<ProcessResult> runToCompletion(QString program, QStringList arguments, std::chrono::milliseconds timeLimit);

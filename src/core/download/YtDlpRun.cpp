@@ -7,8 +7,9 @@
 
 #include <QPointer>
 #include <QProcess>
+
 #include <qcoro/qcoroprocess.h>
-#include <qcoro/qcorosignal.h>
+#include <utility>
 
 YtDlpRun::YtDlpRun(QString program, QStringList arguments, LineHandler onOutputLine, QObject *parent)
     : QObject(parent)
@@ -20,6 +21,8 @@ YtDlpRun::YtDlpRun(QString program, QStringList arguments, LineHandler onOutputL
     Platform::startInOwnProcessGroup(*m_process);
     connect(m_process, &QProcess::readyReadStandardOutput, this, &YtDlpRun::readOutput);
     connect(m_process, &QProcess::readyReadStandardError, this, &YtDlpRun::readErrors);
+    // The waiter resumes from the event loop, not inside QProcess's own signal.
+    connect(m_process, &QProcess::finished, this, &YtDlpRun::resumeWaiter, Qt::QueuedConnection);
 }
 
 YtDlpRun::~YtDlpRun()
@@ -27,6 +30,19 @@ YtDlpRun::~YtDlpRun()
     // Nothing is reported from a run that is being destroyed, even while the process is reaped.
     m_process->disconnect(this);
     terminate();
+    // A run() still waiting ends now, before this object goes; it sees m_abandoned and reports
+    // nothing. Without this its coroutine frames would wait for ever.
+    if (m_waiter) {
+        m_abandoned = true;
+        resumeWaiter();
+    }
+}
+
+void YtDlpRun::resumeWaiter()
+{
+    m_ended = true;
+    if (const std::coroutine_handle<> waiter = std::exchange(m_waiter, nullptr))
+        waiter.resume();
 }
 
 bool YtDlpRun::isRunning() const
@@ -53,9 +69,10 @@ QCoro::Task<YtDlpRun::Outcome> YtDlpRun::run()
         co_return Outcome{};
     if (!started)
         throw QuorError(QStringLiteral("yt-dlp could not be started: ") + m_process->errorString());
-    if (m_process->state() != QProcess::NotRunning)
-        co_await qCoro(m_process, &QProcess::finished);
-    if (!self)
+    if (m_process->state() != QProcess::NotRunning && !m_ended)
+        co_await ProcessEnd{this};
+    // Resumed from the destructor, `self` still holds and the members are still there.
+    if (!self || m_abandoned)
         co_return Outcome{};
     flushLastLines();
     const bool normalExit = m_process->exitStatus() == QProcess::NormalExit;

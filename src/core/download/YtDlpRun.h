@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include <coroutine>
 #include <functional>
 
 class QProcess;
@@ -13,7 +14,9 @@ class QProcess;
 // One run of yt-dlp for one download: it owns the process, reads its standard output line by line
 // into a callback and its standard error into the console, and remembers whether the run was asked
 // to stop. The process starts in its own process group, so stopping it also ends the ffmpeg it
-// started. Destroying a run that is still going ends its process tree and reports nothing more.
+// started. Destroying a run that is still going ends its process tree and reports nothing more;
+// a run() waiting on it then completes at once with an empty Outcome, so no coroutine is left
+// suspended on a process that no longer exists.
 class YtDlpRun : public QObject
 {
     Q_OBJECT
@@ -47,6 +50,17 @@ private:
     void readErrors();
     void flushLastLines();
     void takeErrorLine(const QString &line);
+    // Resumes the coroutine waiting in run() for the end of the process, if any.
+    void resumeWaiter();
+
+    // What run() awaits: the end of the process, or the destruction of the run.
+    struct ProcessEnd
+    {
+        YtDlpRun *run;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { run->m_waiter = waiter; }
+        void await_resume() const noexcept { }
+    };
 
     QProcess *m_process;
     LineHandler m_onOutputLine;
@@ -54,4 +68,7 @@ private:
     LineBuffer m_errors;
     bool m_stopRequested = false;
     QString m_lastError;
+    bool m_ended = false;     // the process has ended (or will never be waited for again)
+    bool m_abandoned = false; // the run is being destroyed while run() waited
+    std::coroutine_handle<> m_waiter;
 };
