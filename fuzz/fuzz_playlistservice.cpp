@@ -1,0 +1,261 @@
+// The playlist service's answer as PlaylistListing::readServiceAnswer reads it: an object with the
+// playlist's "title" and a "contents" list whose elements each hold a "video" object ("videoId",
+// "title", "lengthText", "thumbnails" or "thumbnail").
+//
+// The first byte chooses the input: even, the rest is the answer as it came; odd, the rest builds
+// an answer element by element (each member a text, number, boolean, null, list, object or absent,
+// mostly of the kind the service sends), which is written out as JSON text and read.
+//
+// Properties: the reader either throws QuorError (exactly when the text is not a JSON object, has
+// no "contents" list, or an element of it has no "video" object) or yields one video per element,
+// in order; a video's id is the "videoId" string exactly, or empty when there is none; its title
+// and its playing time are the answer's "title" and "lengthText" values as given (the service's
+// own display text); its picture is the first "thumbnails" entry's address, or the "thumbnail"
+// string when that list is empty or absent; it has no address of its own; the playlist's title is
+// the answer's "title" value as given.
+
+#include "FuzzCheck.h"
+#include "base/QuorError.h"
+#include "download/PlaylistListing.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+// Values made from fuzz bytes, each kind reachable for every member.
+class JsonMaker
+{
+public:
+    enum class Kind { Absent, Null, Bool, Number, Text, Array, Object, Count };
+
+    explicit JsonMaker(FuzzInput &input)
+        : m_input(input)
+    {
+    }
+
+    uint8_t byte() { return m_input.byte(); }
+
+    // Mostly `likely`, sometimes any other kind.
+    QJsonValue member(Kind likely)
+    {
+        const uint8_t choice = m_input.byte();
+        const Kind kind = choice < 160 ? likely : Kind(choice % int(Kind::Count));
+        return value(kind, 0);
+    }
+
+    QString text()
+    {
+        size_t length = m_input.byte() % 32;
+        if (length >= 30)
+            length = 30 + size_t(m_input.byte()) * 4;
+        return QString::fromUtf8(m_input.take(length));
+    }
+
+    double number()
+    {
+        const QByteArray bytes = m_input.take(m_input.byte() % 2 == 0 ? 1 : sizeof(double));
+        double value = 0;
+        if (bytes.size() == sizeof(double))
+            std::memcpy(&value, bytes.constData(), sizeof(double));
+        else if (!bytes.isEmpty())
+            value = uint8_t(bytes.at(0));
+        return std::isfinite(value) ? value : 0.0;
+    }
+
+    QJsonValue value(Kind kind, int depth)
+    {
+        switch (kind) {
+        case Kind::Absent:
+        case Kind::Count:
+            return QJsonValue(QJsonValue::Undefined);
+        case Kind::Null:
+            return QJsonValue(QJsonValue::Null);
+        case Kind::Bool:
+            return QJsonValue(m_input.byte() % 2 == 1);
+        case Kind::Number:
+            return QJsonValue(number());
+        case Kind::Text:
+            return QJsonValue(text());
+        case Kind::Array: {
+            QJsonArray array;
+            const int count = depth < 2 ? m_input.byte() % 4 : 0;
+            for (int i = 0; i < count; ++i)
+                array.append(value(Kind(1 + m_input.byte() % 6), depth + 1));
+            return array;
+        }
+        case Kind::Object: {
+            QJsonObject object;
+            const int count = depth < 2 ? m_input.byte() % 4 : 0;
+            for (int i = 0; i < count; ++i)
+                object.insert(text(), value(Kind(1 + m_input.byte() % 6), depth + 1));
+            return object;
+        }
+        }
+        return QJsonValue(QJsonValue::Undefined);
+    }
+
+private:
+    FuzzInput &m_input;
+};
+
+// One element of "contents" as the service sends it, now and then malformed.
+QJsonValue makeElement(JsonMaker &maker)
+{
+    using Kind = JsonMaker::Kind;
+    if (maker.byte() >= 240)
+        return maker.value(Kind(1 + maker.byte() % 6), 0);
+    QJsonObject video;
+    video.insert(QStringLiteral("videoId"), maker.member(Kind::Text));
+    video.insert(QStringLiteral("title"), maker.member(Kind::Text));
+    video.insert(QStringLiteral("lengthText"), maker.member(Kind::Text));
+    const uint8_t pictures = maker.byte();
+    if (pictures % 4 != 0) {
+        QJsonArray thumbnails;
+        const int count = pictures % 3;
+        for (int i = 0; i < count; ++i) {
+            QJsonObject thumbnail;
+            thumbnail.insert(QStringLiteral("url"), maker.member(Kind::Text));
+            thumbnail.insert(QStringLiteral("width"), maker.member(Kind::Number));
+            thumbnails.append(maker.byte() < 230 ? QJsonValue(thumbnail) : maker.value(Kind::Text, 1));
+        }
+        video.insert(QStringLiteral("thumbnails"), thumbnails);
+    }
+    if (pictures / 4 % 2 == 1)
+        video.insert(QStringLiteral("thumbnail"), maker.member(Kind::Text));
+    const QString key = maker.byte() < 240 ? QStringLiteral("video") : QStringLiteral("channel");
+    const QJsonValue value = maker.byte() < 240 ? QJsonValue(video) : maker.member(Kind::Null);
+    return QJsonObject{{key, value}};
+}
+
+QString thumbnailOf(const QJsonObject &video)
+{
+    const QJsonValue thumbnails = video.value(QStringLiteral("thumbnails"));
+    if (thumbnails.isArray() && !thumbnails.toArray().isEmpty()) {
+        const QJsonValue first = thumbnails.toArray().first();
+        return first.isObject() && first.toObject().value(QStringLiteral("url")).isString()
+            ? first.toObject().value(QStringLiteral("url")).toString()
+            : QString();
+    }
+    const QJsonValue thumbnail = video.value(QStringLiteral("thumbnail"));
+    return thumbnail.isString() ? thumbnail.toString() : QString();
+}
+
+// The same JSON value, whatever order an object's members come in. (QJsonObject orders members
+// it parsed and members inserted one by one differently when their names hold characters beyond
+// U+FFFF, so == on such objects depends on how they were made.)
+bool sameJson(const QJsonValue &a, const QJsonValue &b)
+{
+    if (a.type() != b.type())
+        return false;
+    if (a.isArray()) {
+        const QJsonArray left = a.toArray();
+        const QJsonArray right = b.toArray();
+        if (left.size() != right.size())
+            return false;
+        for (qsizetype i = 0; i < left.size(); ++i) {
+            if (!sameJson(left.at(i), right.at(i)))
+                return false;
+        }
+        return true;
+    }
+    if (a.isObject()) {
+        using Member = std::pair<QString, QJsonValue>;
+        const auto members = [](const QJsonObject &object) {
+            QList<Member> list;
+            for (auto it = object.begin(); it != object.end(); ++it)
+                list.append({it.key(), it.value()});
+            std::sort(list.begin(), list.end(), [](const Member &x, const Member &y) { return x.first < y.first; });
+            return list;
+        };
+        const QList<Member> left = members(a.toObject());
+        const QList<Member> right = members(b.toObject());
+        if (left.size() != right.size())
+            return false;
+        for (qsizetype i = 0; i < left.size(); ++i) {
+            if (left.at(i).first != right.at(i).first || !sameJson(left.at(i).second, right.at(i).second))
+                return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
+QString shown(const QJsonValue &value)
+{
+    if (value.isUndefined())
+        return QStringLiteral("(absent)");
+    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+}
+
+// Reads `text`, which holds `answer` when that is set, and checks what comes back.
+void checkRead(const QByteArray &text, const std::optional<QJsonObject> &answer)
+{
+    bool shaped = answer && answer->value(QStringLiteral("contents")).isArray();
+    const QJsonArray contents = answer ? answer->value(QStringLiteral("contents")).toArray() : QJsonArray();
+    for (const QJsonValue &element : contents)
+        shaped = shaped && element.isObject() && element.toObject().value(QStringLiteral("video")).isObject();
+
+    PlaylistDetails details;
+    try {
+        details = PlaylistListing::readServiceAnswer(text);
+    } catch (const QuorError &error) {
+        FUZZ_CHECK(!shaped, QStringLiteral("a well-formed answer refused: ") + error.message());
+        return;
+    }
+    FUZZ_CHECK(shaped, QStringLiteral("an answer without the service's shape was read"));
+    FUZZ_CHECK(sameJson(details.title, answer->value(QStringLiteral("title"))),
+               shown(details.title) + QStringLiteral(" != ") + shown(answer->value(QStringLiteral("title"))));
+    FUZZ_CHECK(details.videos.size() == contents.size(),
+               QStringLiteral("%1 videos from %2 elements").arg(details.videos.size()).arg(contents.size()));
+    for (qsizetype i = 0; i < details.videos.size(); ++i) {
+        const PlaylistVideo &video = details.videos.at(i);
+        const QJsonObject given = contents.at(i).toObject().value(QStringLiteral("video")).toObject();
+        const QJsonValue id = given.value(QStringLiteral("videoId"));
+        FUZZ_CHECK(video.videoId == (id.isString() ? id.toString() : QString()),
+                   QStringLiteral("id \"%1\" from %2").arg(video.videoId, shown(id)));
+        FUZZ_CHECK(sameJson(video.title, given.value(QStringLiteral("title"))),
+                   shown(video.title) + QStringLiteral(" != ") + shown(given.value(QStringLiteral("title"))));
+        FUZZ_CHECK(sameJson(video.duration, given.value(QStringLiteral("lengthText"))),
+                   shown(video.duration) + QStringLiteral(" != ") + shown(given.value(QStringLiteral("lengthText"))));
+        FUZZ_CHECK(video.thumbnail == thumbnailOf(given), QStringLiteral("picture \"%1\"").arg(video.thumbnail));
+        FUZZ_CHECK(video.url.isEmpty(), QStringLiteral("an address from the service: ") + video.url);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzInput input(data, size);
+    const uint8_t mode = input.byte();
+    if (mode % 2 == 0) {
+        const QByteArray text = input.rest();
+        const QJsonDocument document = QJsonDocument::fromJson(text);
+        checkRead(text, document.isObject() ? std::optional<QJsonObject>(document.object()) : std::nullopt);
+        return 0;
+    }
+
+    using Kind = JsonMaker::Kind;
+    JsonMaker maker(input);
+    QJsonObject answer;
+    answer.insert(QStringLiteral("title"), maker.member(Kind::Text));
+    if (maker.byte() < 240) {
+        QJsonArray contents;
+        const int count = maker.byte() % 8;
+        for (int i = 0; i < count; ++i)
+            contents.append(makeElement(maker));
+        answer.insert(QStringLiteral("contents"), contents);
+    } else {
+        answer.insert(QStringLiteral("contents"), maker.member(Kind::Object));
+    }
+    const QByteArray text = QJsonDocument(answer).toJson(mode & 2 ? QJsonDocument::Indented : QJsonDocument::Compact);
+    checkRead(text, answer);
+    return 0;
+}

@@ -1,0 +1,309 @@
+// yt-dlp's flat playlist listing (`--flat-playlist -J`: one JSON object) as
+// PlaylistListing::readYtDlpListing reads it: the playlist's "title" and its "entries", each an
+// object ("id", "title", "duration" in seconds, "thumbnails" or "thumbnail", "url") or, for a video
+// that is not available, anything else.
+//
+// The first byte chooses the input: even, the rest is the listing as yt-dlp printed it; odd, the
+// rest builds a listing entry by entry (each member a text, number, boolean, null, list, object or
+// absent, mostly of the kind yt-dlp prints), which is written out as JSON text and read.
+//
+// Properties: the reader either throws QuorError (exactly when the text is not a JSON object) or
+// yields one video per entry that is an object, in order, and so never more videos than entries
+// (none when "entries" is not a list); a video's id is the "id" string exactly, or empty when there
+// is none; its title is the entry's "title" value as given; its playing time is always a display
+// text: "--:--" unless "duration" is a number of seconds from 0 up to 9e15, and then "MM:SS" or
+// "HH:MM:SS" reading back as the whole seconds; its picture is the first "thumbnails" entry's
+// address, or the "thumbnail" string when that list is empty or absent; its address is the "url"
+// string exactly, or empty; the playlist's title is the listing's "title" value as given.
+
+#include "FuzzCheck.h"
+#include "base/QuorError.h"
+#include "download/PlaylistListing.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+// Values made from fuzz bytes, each kind reachable for every member.
+class JsonMaker
+{
+public:
+    enum class Kind { Absent, Null, Bool, Number, Text, Array, Object, Count };
+
+    explicit JsonMaker(FuzzInput &input)
+        : m_input(input)
+    {
+    }
+
+    uint8_t byte() { return m_input.byte(); }
+
+    // Mostly `likely`, sometimes any other kind.
+    QJsonValue member(Kind likely)
+    {
+        const uint8_t choice = m_input.byte();
+        const Kind kind = choice < 160 ? likely : Kind(choice % int(Kind::Count));
+        return value(kind, 0);
+    }
+
+    QString text()
+    {
+        size_t length = m_input.byte() % 32;
+        if (length >= 30)
+            length = 30 + size_t(m_input.byte()) * 4;
+        return QString::fromUtf8(m_input.take(length));
+    }
+
+    double number()
+    {
+        switch (m_input.byte() % 4) {
+        case 0:
+            return double(m_input.byte()) * 60 + m_input.byte();
+        case 1: {
+            const QByteArray bytes = m_input.take(sizeof(double));
+            double value = 0;
+            if (bytes.size() == sizeof(double))
+                std::memcpy(&value, bytes.constData(), sizeof(double));
+            return std::isfinite(value) ? value : 0.0;
+        }
+        case 2:
+            return (double(m_input.byte()) * 65536 + double(m_input.byte()) * 256 + m_input.byte())
+                + m_input.byte() / 256.0;
+        default:
+            return -double(m_input.byte()) / 4;
+        }
+    }
+
+    QJsonValue value(Kind kind, int depth)
+    {
+        switch (kind) {
+        case Kind::Absent:
+        case Kind::Count:
+            return QJsonValue(QJsonValue::Undefined);
+        case Kind::Null:
+            return QJsonValue(QJsonValue::Null);
+        case Kind::Bool:
+            return QJsonValue(m_input.byte() % 2 == 1);
+        case Kind::Number:
+            return QJsonValue(number());
+        case Kind::Text:
+            return QJsonValue(text());
+        case Kind::Array: {
+            QJsonArray array;
+            const int count = depth < 2 ? m_input.byte() % 4 : 0;
+            for (int i = 0; i < count; ++i)
+                array.append(value(Kind(1 + m_input.byte() % 6), depth + 1));
+            return array;
+        }
+        case Kind::Object: {
+            QJsonObject object;
+            const int count = depth < 2 ? m_input.byte() % 4 : 0;
+            for (int i = 0; i < count; ++i)
+                object.insert(text(), value(Kind(1 + m_input.byte() % 6), depth + 1));
+            return object;
+        }
+        }
+        return QJsonValue(QJsonValue::Undefined);
+    }
+
+private:
+    FuzzInput &m_input;
+};
+
+// One entry of "entries" as yt-dlp prints it, now and then a video that is not available.
+QJsonValue makeEntry(JsonMaker &maker)
+{
+    using Kind = JsonMaker::Kind;
+    if (maker.byte() >= 224)
+        return maker.value(Kind(1 + maker.byte() % 6), 0);
+    QJsonObject video;
+    video.insert(QStringLiteral("_type"), QStringLiteral("url"));
+    video.insert(QStringLiteral("id"), maker.member(Kind::Text));
+    video.insert(QStringLiteral("title"), maker.member(Kind::Text));
+    video.insert(QStringLiteral("duration"), maker.member(Kind::Number));
+    const uint8_t pictures = maker.byte();
+    if (pictures % 4 != 0) {
+        QJsonArray thumbnails;
+        const int count = pictures % 3;
+        for (int i = 0; i < count; ++i) {
+            QJsonObject thumbnail;
+            thumbnail.insert(QStringLiteral("url"), maker.member(Kind::Text));
+            thumbnail.insert(QStringLiteral("height"), maker.member(Kind::Number));
+            thumbnails.append(maker.byte() < 230 ? QJsonValue(thumbnail) : maker.value(Kind::Text, 1));
+        }
+        video.insert(QStringLiteral("thumbnails"), thumbnails);
+    }
+    if (pictures / 4 % 2 == 1)
+        video.insert(QStringLiteral("thumbnail"), maker.member(Kind::Text));
+    video.insert(QStringLiteral("url"), maker.member(Kind::Text));
+    return video;
+}
+
+// A playing time read back into whole seconds; nothing when the text has none of the written forms.
+std::optional<qint64> secondsOf(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(?:([0-9]{2,}):)?([0-5][0-9]):([0-5][0-9])$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    qint64 hours = 0;
+    if (match.hasCaptured(1)) {
+        const QString digits = match.captured(1);
+        if (digits == QLatin1String("00") || (digits.size() > 2 && digits.startsWith(QLatin1Char('0'))))
+            return std::nullopt;
+        bool ok = false;
+        hours = digits.toLongLong(&ok);
+        if (!ok || hours < 1)
+            return std::nullopt;
+    }
+    return hours * 3600 + match.captured(2).toInt() * 60 + match.captured(3).toInt();
+}
+
+QString thumbnailOf(const QJsonObject &video)
+{
+    const QJsonValue thumbnails = video.value(QStringLiteral("thumbnails"));
+    if (thumbnails.isArray() && !thumbnails.toArray().isEmpty()) {
+        const QJsonValue first = thumbnails.toArray().first();
+        return first.isObject() && first.toObject().value(QStringLiteral("url")).isString()
+            ? first.toObject().value(QStringLiteral("url")).toString()
+            : QString();
+    }
+    const QJsonValue thumbnail = video.value(QStringLiteral("thumbnail"));
+    return thumbnail.isString() ? thumbnail.toString() : QString();
+}
+
+// The same JSON value, whatever order an object's members come in. (QJsonObject orders members
+// it parsed and members inserted one by one differently when their names hold characters beyond
+// U+FFFF, so == on such objects depends on how they were made.)
+bool sameJson(const QJsonValue &a, const QJsonValue &b)
+{
+    if (a.type() != b.type())
+        return false;
+    if (a.isArray()) {
+        const QJsonArray left = a.toArray();
+        const QJsonArray right = b.toArray();
+        if (left.size() != right.size())
+            return false;
+        for (qsizetype i = 0; i < left.size(); ++i) {
+            if (!sameJson(left.at(i), right.at(i)))
+                return false;
+        }
+        return true;
+    }
+    if (a.isObject()) {
+        using Member = std::pair<QString, QJsonValue>;
+        const auto members = [](const QJsonObject &object) {
+            QList<Member> list;
+            for (auto it = object.begin(); it != object.end(); ++it)
+                list.append({it.key(), it.value()});
+            std::sort(list.begin(), list.end(), [](const Member &x, const Member &y) { return x.first < y.first; });
+            return list;
+        };
+        const QList<Member> left = members(a.toObject());
+        const QList<Member> right = members(b.toObject());
+        if (left.size() != right.size())
+            return false;
+        for (qsizetype i = 0; i < left.size(); ++i) {
+            if (left.at(i).first != right.at(i).first || !sameJson(left.at(i).second, right.at(i).second))
+                return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
+QString shown(const QJsonValue &value)
+{
+    if (value.isUndefined())
+        return QStringLiteral("(absent)");
+    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+}
+
+// Reads `text`, which holds `listing` when that is set, and checks what comes back.
+void checkRead(const QByteArray &text, const std::optional<QJsonObject> &listing)
+{
+    PlaylistDetails details;
+    try {
+        details = PlaylistListing::readYtDlpListing(text);
+    } catch (const QuorError &error) {
+        FUZZ_CHECK(!listing, QStringLiteral("a JSON object refused: ") + error.message());
+        return;
+    }
+    FUZZ_CHECK(listing, QStringLiteral("a text that is not a JSON object was read"));
+    FUZZ_CHECK(sameJson(details.title, listing->value(QStringLiteral("title"))),
+               shown(details.title) + QStringLiteral(" != ") + shown(listing->value(QStringLiteral("title"))));
+    const QJsonArray entries = listing->value(QStringLiteral("entries")).toArray();
+    QList<QJsonObject> available;
+    for (const QJsonValue &entry : entries) {
+        if (entry.isObject())
+            available.append(entry.toObject());
+    }
+    FUZZ_CHECK(details.videos.size() == available.size() && details.videos.size() <= entries.size(),
+               QStringLiteral("%1 videos from %2 entries").arg(details.videos.size()).arg(entries.size()));
+    for (qsizetype i = 0; i < details.videos.size(); ++i) {
+        const PlaylistVideo &video = details.videos.at(i);
+        const QJsonObject &given = available.at(i);
+        const QJsonValue id = given.value(QStringLiteral("id"));
+        FUZZ_CHECK(video.videoId == (id.isString() ? id.toString() : QString()),
+                   QStringLiteral("id \"%1\" from %2").arg(video.videoId, shown(id)));
+        FUZZ_CHECK(sameJson(video.title, given.value(QStringLiteral("title"))),
+                   shown(video.title) + QStringLiteral(" != ") + shown(given.value(QStringLiteral("title"))));
+
+        const QJsonValue seconds = given.value(QStringLiteral("duration"));
+        FUZZ_CHECK(video.duration.isString(), QStringLiteral("playing time ") + shown(video.duration));
+        const QString duration = video.duration.toString();
+        const double value = seconds.toDouble();
+        if (seconds.isDouble() && std::isfinite(value) && value >= 0 && value <= 9.0e15) {
+            const std::optional<qint64> read = secondsOf(duration);
+            FUZZ_CHECK(read && *read == qint64(std::floor(value)),
+                       QStringLiteral("%1 seconds written as \"%2\"").arg(QString::number(value, 'g', 17), duration));
+        } else {
+            FUZZ_CHECK(duration == QLatin1String("--:--"), shown(seconds) + QStringLiteral(" written as ") + duration);
+        }
+
+        FUZZ_CHECK(video.thumbnail == thumbnailOf(given), QStringLiteral("picture \"%1\"").arg(video.thumbnail));
+        const QJsonValue url = given.value(QStringLiteral("url"));
+        FUZZ_CHECK(video.url == (url.isString() ? url.toString() : QString()),
+                   QStringLiteral("address \"%1\" from %2").arg(video.url, shown(url)));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzInput input(data, size);
+    const uint8_t mode = input.byte();
+    if (mode % 2 == 0) {
+        const QByteArray text = input.rest();
+        const QJsonDocument document = QJsonDocument::fromJson(text);
+        checkRead(text, document.isObject() ? std::optional<QJsonObject>(document.object()) : std::nullopt);
+        return 0;
+    }
+
+    using Kind = JsonMaker::Kind;
+    JsonMaker maker(input);
+    QJsonObject answer;
+    answer.insert(QStringLiteral("_type"), QStringLiteral("playlist"));
+    answer.insert(QStringLiteral("id"), maker.member(Kind::Text));
+    answer.insert(QStringLiteral("title"), maker.member(Kind::Text));
+    if (maker.byte() < 240) {
+        QJsonArray entries;
+        const int count = maker.byte() % 8;
+        for (int i = 0; i < count; ++i)
+            entries.append(makeEntry(maker));
+        answer.insert(QStringLiteral("entries"), entries);
+    } else {
+        answer.insert(QStringLiteral("entries"), maker.member(Kind::Object));
+    }
+    const QByteArray text = QJsonDocument(answer).toJson(mode & 2 ? QJsonDocument::Indented : QJsonDocument::Compact);
+    checkRead(text, answer);
+    return 0;
+}
