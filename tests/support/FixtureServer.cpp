@@ -287,7 +287,7 @@ private:
             "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
         if (!hasHeader("Content-Type") && !response.contentType.isEmpty())
             head += "Content-Type: " + response.contentType + "\r\n";
-        if (response.sendContentLength && !hasHeader("Content-Length"))
+        if (response.sendContentLength && !response.endless && !hasHeader("Content-Length"))
             head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         if (!hasHeader("Connection"))
             head += "Connection: close\r\n";
@@ -302,6 +302,12 @@ private:
             m_limit = std::min<qint64>(m_limit, response.dropAfterBytes);
         m_sent = 0;
 
+        if (response.endless && m_limit > 0) {
+            // More goes out each time the queue runs low, as fast as the client reads.
+            connect(m_socket, &QTcpSocket::bytesWritten, this, [this] { sendEndless(); });
+            sendEndless();
+            return;
+        }
         if (response.bytesPerSecond <= 0 || m_limit == 0) {
             m_socket->write(m_body.constData(), m_limit);
             m_sent = m_limit;
@@ -311,6 +317,12 @@ private:
         m_bytesPerSecond = response.bytesPerSecond;
         m_clock.start();
         m_timer.start();
+    }
+
+    void sendEndless()
+    {
+        while (m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesToWrite() < MaxQueuedBytes)
+            m_socket->write(m_body.constData(), m_limit);
     }
 
     void sendThrottled()

@@ -37,6 +37,7 @@ struct FixtureResponse
     bool sendContentLength = true;                  // false: no Content-Length, the close ends the body
     qint64 bytesPerSecond = 0;                      // >0: the body is sent slowly, in small timed chunks
     qint64 dropAfterBytes = -1;                     // >=0: close the connection after that many body bytes
+    bool endless = false;                           // true: the body repeats (no Content-Length) until the client goes
 };
 
 // Answers `request` with `content`, honouring a single "Range: bytes=N-", "bytes=N-M" or

@@ -131,6 +131,11 @@ void TestUpdateCheck::readOffer_data()
     QTest::newRow("smaller") << QByteArray(R"({"version_code": 6, "update_url": 3})") << qint64(7) << 0 << "";
     QTest::newRow("greater by one") << "{\"version_code\": 8, " + offer + "}" << qint64(7) << 1 << "";
     QTest::newRow("greater, fraction") << "{\"version_code\": 7.5, " + offer + "}" << qint64(7) << 1 << "";
+    // 2^53 + 3 has no double of its own: rounded up, it would equal the version code.
+    QTest::newRow("greater, past what a double holds exactly")
+        << "{\"version_code\": 9007199254740996, " + offer + "}" << qint64(9007199254740995) << 1 << "";
+    QTest::newRow("equal, past what a double holds exactly")
+        << "{\"version_code\": 9007199254740996, " + offer + "}" << qint64(9007199254740996) << 0 << "";
     QTest::newRow("code as a string") << "{\"version_code\": \"8\", " + offer + "}" << qint64(7) << -1
                                       << "\"version_code\" in the update info is a string, not a number.";
     QTest::newRow("code missing") << "{" + offer + "}" << qint64(7) << -1
@@ -302,6 +307,13 @@ void TestUpdateCheck::installerFileName_data()
     QTest::newRow("very long name keeps its extension")
         << QStringLiteral("https://example.org/dl/") + QString(300, QLatin1Char('a')) + QStringLiteral(".AppImage")
         << QString(UpdateCheck::maxInstallerNameLength - 9, QLatin1Char('a')) + QStringLiteral(".AppImage");
+    // A cut that falls after a blank or a dot leaves none at the end either.
+    const QString cutStem(UpdateCheck::maxInstallerNameLength - 2, QLatin1Char('a'));
+    const QString tail(30, QLatin1Char('b'));
+    QTest::newRow("long name cut after a blank")
+        << QStringLiteral("https://example.org/dl/") + cutStem + QStringLiteral("a%20") + tail << cutStem + u'a';
+    QTest::newRow("long name cut after a dot and a blank, extension too long to keep")
+        << QStringLiteral("https://example.org/dl/") + cutStem + QStringLiteral(". .") + tail << cutStem;
     const QString face = QStringLiteral("\U0001F600");
     QString faces;
     for (int i = 0; i < 100; ++i)

@@ -226,9 +226,12 @@ QCoro::Task<> DownloadManager::runPlanned(QString id, RunPlan plan)
     }
     if (!self)
         co_return;
-    // A deleted download leaves nothing behind; its run ends only now.
+    // A deleted download leaves nothing behind; its run ends only now. A work folder with nothing
+    // in it (the run wrote nothing to resume from) goes too.
     if (indexOf(id) < 0)
         WorkFolder::remove(plan.workFolder);
+    else
+        QDir().rmdir(plan.workFolder);
     if (!failure.isEmpty())
         consoleLine(QStringLiteral("Download %1 failed: %2").arg(id, failure));
     co_await endRun(id, outcome, failure);

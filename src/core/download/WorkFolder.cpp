@@ -1,6 +1,7 @@
 #include "download/WorkFolder.h"
 
 #include "base/QuorError.h"
+#include "base/SafeFolderName.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +33,19 @@ QString safeIdPart(const QString &id)
         safe.append(plain ? c : QLatin1Char('_'));
     }
     return safe.left(100);
+}
+
+// The name a finished file gets in the output folder: yt-dlp's, except that a hidden name (from a
+// title of dots, or "../x") gets a "_" before it, and a Windows device name ("CON.mp3") the mark a
+// folder of that name gets ("CON_.mp3"), so that the file shows and opens everywhere.
+QString plainName(const QString &fileName)
+{
+    QString name = fileName.startsWith(QLatin1Char('.')) ? QLatin1Char('_') + fileName : fileName;
+    // Windows takes the part before the first dot for the device.
+    const QString stem = name.section(QLatin1Char('.'), 0, 0);
+    if (safeFolderName(stem) == stem + QLatin1Char('_'))
+        name.insert(stem.size(), QLatin1Char('_'));
+    return name;
 }
 
 } // namespace
@@ -88,13 +102,14 @@ QStringList moveFinishedFiles(const QString &workFolder, const QString &outputFo
 {
     QStringList moved;
     for (const QFileInfo &file : filesIn(workFolder)) {
-        if (isUnfinishedName(file.fileName()) || isThumbnail(file) || file.fileName().startsWith(QLatin1Char('.')))
+        if (isUnfinishedName(file.fileName()) || isThumbnail(file))
             continue;
         // A rename never replaces an existing file: when another one took the free name meanwhile,
         // the next free name is tried.
+        const QString name = plainName(file.fileName());
         bool done = false;
         for (int attempt = 0; attempt < 100 && !done; ++attempt) {
-            const QString target = QDir(outputFolder).filePath(freeName(outputFolder, file.fileName()));
+            const QString target = QDir(outputFolder).filePath(freeName(outputFolder, name));
             done = QFile::rename(file.filePath(), target);
             if (done)
                 moved.append(target);

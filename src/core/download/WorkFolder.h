@@ -29,7 +29,8 @@ void clearInterruptedSteps(const QString &workFolder, bool audio, const QString 
 
 // Moves the finished files of the work folder into the output folder, each under a free name
 // ("Title.mp3", else "Title (1).mp3", ...), then removes the work folder with whatever is left
-// (thumbnails that were embedded, empty leftovers). Yields the final paths.
+// (thumbnails that were embedded, empty leftovers). A name that would be hidden (".._x.mp3") or a
+// Windows device ("CON.mp3") is marked with a "_" ("_.._x.mp3", "CON_.mp3"). Yields the final paths.
 // Throws QuorError when there is no finished file or one cannot be moved.
 QStringList moveFinishedFiles(const QString &workFolder, const QString &outputFolder);
 

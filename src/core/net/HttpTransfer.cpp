@@ -12,6 +12,7 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -81,6 +82,27 @@ TransferFailed::Kind failureKind(QNetworkReply::NetworkError error)
 QString reachedUrl(const QNetworkReply &reply, const QString &url)
 {
     return reply.url().isValid() && !reply.url().isEmpty() ? reply.url().toString() : url;
+}
+
+// The length of the body as its server announced it (Content-Length), when the body is passed on
+// as sent; a body the client decompresses has another length.
+std::optional<qint64> announcedLength(const QNetworkReply &reply)
+{
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!length.isValid() || (!encoding.isEmpty() && encoding != "identity"))
+        return std::nullopt;
+    return length.toLongLong();
+}
+
+// The failure of an answer whose body ended before its announced end (`received` bytes came).
+TransferFailed brokenOff(const QNetworkReply &reply, const QString &url, qint64 received, int status)
+{
+    const std::optional<qint64> announced = announcedLength(reply);
+    const QString of = announced ? QStringLiteral(" of the %1 announced").arg(*announced) : QString();
+    return TransferFailed(
+        QStringLiteral("The answer from %1 broke off after %2 bytes%3.").arg(url).arg(received).arg(of),
+        TransferFailed::Kind::BrokenOff, reachedUrl(reply, url), status);
 }
 
 } // namespace
@@ -216,12 +238,24 @@ QCoro::Task<HttpTransfer::Answer> HttpTransfer::transfer(QString url, Headers he
                              TransferFailed::Kind::TimedOut, reachedUrl(*reply, url));
     if (tooLarge)
         throw AnswerTooLarge(
-            QStringLiteral("The answer from %1 is larger than the %2 bytes allowed.").arg(url).arg(maxBytes));
+            QStringLiteral("The answer from %1 is larger than the %2 bytes allowed.").arg(url).arg(maxBytes), url);
+    const int statusCode = status.isValid() ? status.toInt() : 0;
+    if (!answered && reply->error() == QNetworkReply::TooManyRedirectsError)
+        throw TransferFailed(QStringLiteral("%1 redirected more than %2 times; the transfer was given up.")
+                                 .arg(url)
+                                 .arg(m_options.maxRedirects),
+                             TransferFailed::Kind::TooManyRedirects, reachedUrl(*reply, url), statusCode);
+    // A connection that closes once the answer has begun breaks the body off.
+    if (!answered && reply->error() == QNetworkReply::RemoteHostClosedError && status.isValid())
+        throw brokenOff(*reply, url, received + reply->bytesAvailable(), statusCode);
     if (!answered)
         throw TransferFailed(clientError(*reply, url), failureKind(reply->error()), reachedUrl(*reply, url),
-                             status.isValid() ? status.toInt() : 0);
+                             statusCode);
     if (statusIsAnswer && !status.isValid())
         throw QuorError(QStringLiteral("No HTTP answer came from %1").arg(url));
+    // The client may take a close for the end of the body: a body shorter than announced broke off.
+    if (const std::optional<qint64> announced = announcedLength(*reply); announced && received < *announced)
+        throw brokenOff(*reply, url, received, statusCode);
 
     Answer answer;
     answer.status = status.toInt();

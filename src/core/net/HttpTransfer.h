@@ -19,18 +19,18 @@ class QNetworkAccessManager;
 // One HTTP GET at a time under the limits given at construction: redirects are followed up to a
 // cap and never to a less safe scheme (not from HTTPS down to HTTP, not to another protocol), a
 // transfer that brings no data for the stall time is given up instead of hanging, and a body
-// over the size cap is refused. Each transfer has its own network access: make one where it is
-// needed; it must outlive the requests it runs. Request headers (a service key, say) go to the
-// address's own server only: with headers, a redirect to another scheme, host or port fails
-// instead of carrying them there. Header values never appear in an error text, and nothing here
-// writes to the console.
+// over the size cap is refused, and so is one that ends before the length its server announced.
+// Each transfer has its own network access: make one where it is needed; it must outlive the
+// requests it runs. Request headers (a service key, say) go to the address's own server only:
+// with headers, a redirect to another scheme, host or port fails instead of carrying them there.
+// Header values never appear in an error text, and nothing here writes to the console.
 //
 // Three calls, by what the caller needs:
 //  - get():            a large body streamed piece by piece (to a file); any failure throws;
 //  - fetch():          a small body held in memory; any failure, an HTTP error status too, throws;
 //  - fetchAnyStatus(): a small body with its HTTP status, whatever the status; request headers.
 //    Only a transport failure throws (no connection, stall, redirect refused or over the cap,
-//    body over the size cap), so the caller words its own error for an unwanted status.
+//    body over the size cap or broken off), so the caller words its own error for an unwanted status.
 //
 // For example, a service that wants a key and answers 200 with the data, 2xx without any:
 //
@@ -105,11 +105,12 @@ private:
 // The error of a transfer that brought no whole answer, or an HTTP error status where none is
 // wanted (a QuorError naming the address), with what went wrong sorted out so that a caller can
 // word it for a person: no connection, an unknown host, no answer in time (the stall limit too),
-// an HTTP error status, or anything else (a refused redirect, a TLS failure ...).
+// an HTTP error status, more redirects than allowed (a loop), a body that broke off before the
+// length its server announced, or anything else (a refused redirect, a TLS failure ...).
 class TransferFailed : public QuorError
 {
 public:
-    enum class Kind { NoConnection, HostNotFound, TimedOut, HttpStatus, Other };
+    enum class Kind { NoConnection, HostNotFound, TimedOut, HttpStatus, TooManyRedirects, BrokenOff, Other };
 
     TransferFailed(const QString &message, Kind kind, QString url, int status = 0)
         : QuorError(message)
@@ -135,5 +136,14 @@ private:
 class AnswerTooLarge : public QuorError
 {
 public:
-    using QuorError::QuorError;
+    AnswerTooLarge(const QString &message, QString url)
+        : QuorError(message)
+        , m_url(std::move(url))
+    {
+    }
+    // The address asked for.
+    const QString &url() const { return m_url; }
+
+private:
+    QString m_url;
 };

@@ -5,6 +5,8 @@
 #include <QHostAddress>
 #include <QUrl>
 
+#include <utility>
+
 bool isTrustedSource(const QUrl &url)
 {
     if (url.scheme() == QLatin1String("https"))
@@ -13,4 +15,16 @@ bool isTrustedSource(const QUrl &url)
         return false;
     const QString host = url.host();
     return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+}
+
+UntrustedSource::UntrustedSource(QString url)
+    : QuorError(QStringLiteral("%1 would not come over HTTPS, so nothing was fetched from it.").arg(url))
+    , m_url(std::move(url))
+{
+}
+
+void requireTrustedSource(const QString &url)
+{
+    if (!isTrustedSource(QUrl(url, QUrl::StrictMode)))
+        throw UntrustedSource(url);
 }

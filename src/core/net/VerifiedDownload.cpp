@@ -6,6 +6,7 @@
 #include "base/ReplaceFile.h"
 #include "net/DigestText.h"
 #include "net/HttpTransfer.h"
+#include "net/TrustedSource.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -13,6 +14,8 @@
 
 QCoro::Task<> downloadVerified(HttpTransfer &transfer, QString url, QString destination, QString expectedSha256)
 {
+    // A program comes over HTTPS (or from this machine), never in the clear from elsewhere.
+    requireTrustedSource(url);
     const QString expected = DigestText::sha256(expectedSha256);
     if (expected.isEmpty())
         throw DigestRefused(

@@ -29,8 +29,9 @@ private:
 // Downloads `url` to `destination`, accepting the content only when its SHA-256 equals
 // `expectedSha256` (hexadecimal). The body streams into a temporary file beside the destination
 // while its digest is computed, and that file replaces the destination only after the digest
-// matched. A missing digest refuses the download before anything is fetched. On any failure the
-// destination is left as it was (absent, or with its old content) and no temporary file remains;
-// digest failures name the address. Throws DigestRefused for the digest, else QuorError
+// matched. A missing digest, and an address that the trust rule refuses (TrustedSource.h), refuse
+// the download before anything is fetched. On any failure the destination is left as it was
+// (absent, or with its old content) and no temporary file remains; digest failures name the
+// address. Throws DigestRefused for the digest, UntrustedSource for the address, else QuorError
 // (TransferFailed for the transfer).
 QCoro::Task<> downloadVerified(HttpTransfer &transfer, QString url, QString destination, QString expectedSha256);

@@ -3,6 +3,7 @@
 #include "tools/ProvisioningError.h"
 
 #include "net/HttpTransfer.h"
+#include "net/TrustedSource.h"
 #include "net/VerifiedDownload.h"
 
 #include <QUrl>
@@ -39,6 +40,13 @@ ProvisioningError fromTransfer(const QString &subject, const TransferFailed &fai
             start
                 + QStringLiteral(": %1 answered with HTTP error %2. Retry in a while.").arg(host).arg(failure.status()),
             failure.message()};
+    case TransferFailed::Kind::TooManyRedirects:
+        return {Reason::Other, start + QStringLiteral(": %1 redirected it too many times. Retry in a while.").arg(host),
+                failure.message()};
+    case TransferFailed::Kind::BrokenOff:
+        return {Reason::NoConnection,
+                start + QStringLiteral(": the connection to %1 broke off before the end.").arg(host) + CheckConnection,
+                failure.message()};
     case TransferFailed::Kind::Other:
         break;
     }
@@ -62,6 +70,18 @@ ProvisioningError ProvisioningError::whileFetching(const QString &tool, const st
     const QString details = errorText(error);
     if (const auto *transfer = dynamic_cast<const TransferFailed *>(&error))
         return fromTransfer(subject, *transfer);
+    if (const auto *large = dynamic_cast<const AnswerTooLarge *>(&error))
+        return {Reason::Other,
+                QStringLiteral("Could not download %1: %2 sent far more than expected, so it was given up. Retry in "
+                               "a while.")
+                    .arg(subject, hostOf(large->url())),
+                details};
+    if (const auto *untrusted = dynamic_cast<const UntrustedSource *>(&error))
+        return {Reason::Other,
+                QStringLiteral("Could not download %1: %2 offers it over plain HTTP, which is not safe, so nothing was "
+                               "fetched from there. Retry in a while.")
+                    .arg(subject, hostOf(untrusted->url())),
+                details};
     if (const auto *digest = dynamic_cast<const DigestRefused *>(&error)) {
         if (digest->why() == DigestRefused::Why::Mismatch)
             return {Reason::DigestMismatch,

@@ -29,8 +29,9 @@ public:
     ProvisioningError(Reason reason, const QString &plainText, const QString &details);
 
     // The failure of fetching `tool` ("yt-dlp", "ffmpeg"; empty: the tools as a whole), worded
-    // from the error that the failing step threw: a TransferFailed names its host, a
-    // DigestRefused the checksum. A ProvisioningError stays as it was.
+    // from the error that the failing step threw: a TransferFailed, an AnswerTooLarge and an
+    // UntrustedSource name their host, a DigestRefused the checksum. A ProvisioningError stays as
+    // it was.
     static ProvisioningError whileFetching(const QString &tool, const std::exception &error);
     // The tools folder cannot be created or written; `details` says what was refused.
     static ProvisioningError folderNotWritable(const QString &folder, const QString &details);

@@ -183,6 +183,8 @@ QCoro::Task<ReleaseAsset> ToolProvisioner::_getYtDlpDownloadUrl()
 
     HttpTransfer transfer(transferOptions(m_options, MaxAnswerBytes));
     const QString lookupUrl = AppSettings::releaseApiUrl() + QStringLiteral("/repos/yt-dlp/yt-dlp/releases/latest");
+    // The answer and the checksum list name the trusted digest: both come over HTTPS.
+    requireTrustedSource(lookupUrl);
     const HttpTransfer::Answer answer = co_await transfer.fetch(lookupUrl);
     const ReleaseAnswer release = ReleaseAnswer::parse(answer.body, answer.contentType);
 
@@ -191,6 +193,7 @@ QCoro::Task<ReleaseAsset> ToolProvisioner::_getYtDlpDownloadUrl()
         throw QuorError(QStringLiteral("Exception: %1 not found").arg(assetName));
     if (asset->sha256.isEmpty()) {
         if (const std::optional<ReleaseAsset> checksums = release.asset(QStringLiteral("SHA2-256SUMS"))) {
+            requireTrustedSource(checksums->downloadUrl);
             const HttpTransfer::Answer list = co_await transfer.fetch(checksums->downloadUrl);
             asset->sha256 = DigestText::fromChecksumList(list.body, assetName);
         }

@@ -19,10 +19,11 @@
 // where the platform provides them (Linux, both on PATH), otherwise unpacked from the configured
 // build archive, checked against its configured digest or the digest file published beside it.
 // Linux has no built-in archive: without an installed ffmpeg and a configured archive the start
-// asks for the package. Nothing unchecked is ever put in place. Every failure is a
-// ProvisioningError, worded for the person at the desk. When fetching fails, the yt-dlp, ffmpeg
-// and ffprobe installed on the system (Linux) can be linked in instead: installedTools() and
-// useInstalledTools(). The object must outlive a running _setupExecutables().
+// asks for the package. Nothing unchecked is ever put in place, and nothing is fetched in the
+// clear from another machine (TrustedSource.h). Every failure is a ProvisioningError, worded for
+// the person at the desk. When fetching fails, the yt-dlp, ffmpeg and ffprobe installed on the
+// system (Linux) can be linked in instead: installedTools() and useInstalledTools(). The object
+// must outlive a running _setupExecutables().
 class ToolProvisioner : public QObject
 {
     Q_OBJECT

@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -108,10 +109,16 @@ Offer readOffer(const QJsonObject &versionFile, qint64 build)
         throw QuorError(
             QStringLiteral("\"version_code\" in the update info is %1, not a number.").arg(jsonTypeName(versionCode)));
     Offer offer;
-    offer.newer = versionCode.toDouble() > double(build);
+    // Compared exactly: past 2^53 a build number has no double of its own, and rounded it could
+    // equal a greater version code. For a whole `build`, code > build exactly when ceil(code) > build.
+    const double code = versionCode.toDouble();
+    offer.newer = code >= 0x1p63 || (code >= -0x1p63 && static_cast<qint64>(std::ceil(code)) > build);
     if (!offer.newer)
         return offer;
     offer.updateUrl = requireString(versionFile, QStringLiteral("update_url"));
+    // The installer is a program: it comes over HTTPS, like the version file that vouches for it.
+    if (!isTrustedSource(QUrl(offer.updateUrl, QUrl::StrictMode)))
+        throw QuorError(QStringLiteral("The update address must be reached over HTTPS: %1").arg(offer.updateUrl));
     offer.releaseNotes = requireString(versionFile, QStringLiteral("release_notes"));
     offer.sha256 = versionFile.value(QStringLiteral("sha256")).toString();
     return offer;
@@ -152,11 +159,12 @@ QString installerFileName(const QString &updateUrl)
     }
     // A leading ':' would name a Qt resource, a leading '.' a hidden file; Windows drops trailing
     // dots and blanks.
+    const auto dotOrBlank = [](QChar c) { return c == QLatin1Char('.') || c.isSpace(); };
     qsizetype begin = 0;
-    while (begin < name.size() && (name.at(begin) == QLatin1Char('.') || name.at(begin).isSpace()))
+    while (begin < name.size() && dotOrBlank(name.at(begin)))
         ++begin;
     qsizetype end = name.size();
-    while (end > begin && (name.at(end - 1) == QLatin1Char('.') || name.at(end - 1).isSpace()))
+    while (end > begin && dotOrBlank(name.at(end - 1)))
         --end;
     name = name.mid(begin, end - begin);
 
@@ -167,6 +175,9 @@ QString installerFileName(const QString &updateUrl)
         if (!stem.isEmpty() && stem.back().isHighSurrogate())
             stem.chop(1);
         name = stem + extension;
+        // The cut may have left a dot or a blank at the end.
+        while (!name.isEmpty() && dotOrBlank(name.back()))
+            name.chop(1);
     }
     return name.isEmpty() ? QString(QLatin1String(fallbackInstallerName)) : name;
 #endif

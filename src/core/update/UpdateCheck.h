@@ -52,7 +52,8 @@ QString versionFileUrl();
 QCoro::Task<QJsonObject> fetchUpdateInfo(HttpTransfer::Options options = {});
 
 // Reads the version file against the running build. "version_code" must be a number; when it is
-// greater than `build`, "update_url" and "release_notes" must be strings. Throws QuorError.
+// greater than `build`, "update_url" and "release_notes" must be strings, and "update_url" must
+// be reached over HTTPS (plain HTTP only on this machine). Throws QuorError.
 Offer readOffer(const QJsonObject &versionFile, qint64 build);
 
 // True while the quiet period stored in the preferences has not ended at `now` (ms since 1970).
