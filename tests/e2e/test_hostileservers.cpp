@@ -522,7 +522,7 @@ void TestHostileServers::addHostileTitles()
     QTest::addColumn<QString>("playlistFolder"); // the folder of a playlist of that title
     const QString none;
     QTest::newRow("climbing out") << QStringLiteral("../../x") << QStringLiteral("_.._.._x.mp3") << none
-                                  << QStringLiteral(".._.._x");
+                                  << QStringLiteral("___.._x");
     QTest::newRow("device name") << QStringLiteral("CON") << QStringLiteral("CON_.mp3") << none
                                  << QStringLiteral("CON_");
     QTest::newRow("300 characters") << QString(300, QLatin1Char('a')) << none

@@ -120,7 +120,8 @@ void TestProgress::folderNames_data()
     QTest::newRow("device name") << QStringLiteral("CON") << QStringLiteral("CON_");
     QTest::newRow("device name, other case, extension") << QStringLiteral("lpt1.txt") << QStringLiteral("lpt1_.txt");
     QTest::newRow("forbidden characters") << QStringLiteral("x:y*?") << QStringLiteral("x_y__");
-    QTest::newRow("climbing out") << QStringLiteral("../../etc") << QStringLiteral(".._.._etc");
+    QTest::newRow("climbing out") << QStringLiteral("../../etc") << QStringLiteral("___.._etc");
+    QTest::newRow("hidden") << QStringLiteral(".NET in a day") << QStringLiteral("_NET in a day");
     QTest::newRow("trailing dot and blank") << QStringLiteral(" Best of. ") << QStringLiteral("Best of_");
     QTest::newRow("empty") << QString() << QString();
     QTest::newRow("blank") << QStringLiteral("   ") << QString();

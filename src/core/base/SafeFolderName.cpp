@@ -13,7 +13,9 @@ bool isForbidden(QChar c)
 }
 
 // The name within the length limit, never cut inside a character, with an end Windows keeps: no
-// blank, and trailing dots made "_" (Windows drops them; "." and ".." name other folders).
+// blank, and trailing dots made "_" (Windows drops them; "." and ".." name other folders). Leading
+// dots are made "_" too: a folder whose name starts with one is hidden, and the files screens
+// never list it.
 QString fitted(QString name)
 {
     if (name.size() > maximumLength) {
@@ -26,6 +28,8 @@ QString fitted(QString name)
     while (end > 0 && name.at(end - 1) == QLatin1Char('.'))
         --end;
     name.replace(end, name.size() - end, QString(name.size() - end, QLatin1Char('_')));
+    for (qsizetype i = 0; i < name.size() && name.at(i) == QLatin1Char('.'); ++i)
+        name[i] = QLatin1Char('_');
     return name;
 }
 

@@ -4,7 +4,7 @@
 
 // Turns a title into the name of exactly one folder that every supported system accepts:
 // no path separator, no control character, no character that Windows forbids, never "." or "..",
-// no trailing dot or blank, no Windows device name such as "CON" (also "CON.txt" or "CON .txt"),
+// no leading dot (a hidden folder), no trailing dot or blank, no Windows device name such as "CON" (also "CON.txt" or "CON .txt"),
 // never half of a character, at most 150 UTF-16 units. Yields an empty text for a blank title
 // (blanks and line breaks only).
 QString safeFolderName(const QString &title);

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QProcess>
 
-#include <qcoro/qcoroprocess.h>
 #include <utility>
 
 YtDlpRun::YtDlpRun(QString program, QStringList arguments, LineHandler onOutputLine, QObject *parent)
@@ -22,6 +21,8 @@ YtDlpRun::YtDlpRun(QString program, QStringList arguments, LineHandler onOutputL
     connect(m_process, &QProcess::readyReadStandardOutput, this, &YtDlpRun::readOutput);
     connect(m_process, &QProcess::readyReadStandardError, this, &YtDlpRun::readErrors);
     // The waiter resumes from the event loop, not inside QProcess's own signal.
+    connect(m_process, &QProcess::started, this, &YtDlpRun::resumeWaiter, Qt::QueuedConnection);
+    connect(m_process, &QProcess::errorOccurred, this, &YtDlpRun::resumeWaiter, Qt::QueuedConnection);
     connect(m_process, &QProcess::finished, this, &YtDlpRun::resumeWaiter, Qt::QueuedConnection);
 }
 
@@ -40,7 +41,6 @@ YtDlpRun::~YtDlpRun()
 
 void YtDlpRun::resumeWaiter()
 {
-    m_ended = true;
     if (const std::coroutine_handle<> waiter = std::exchange(m_waiter, nullptr))
         waiter.resume();
 }
@@ -64,16 +64,20 @@ void YtDlpRun::terminate()
 QCoro::Task<YtDlpRun::Outcome> YtDlpRun::run()
 {
     QPointer<YtDlpRun> self(this);
-    const bool started = co_await qCoro(*m_process).start();
-    if (!self)
-        co_return Outcome{};
-    if (!started)
+    // Each wait may wake early (a signal of an earlier moment, still queued): the state decides.
+    m_process->start();
+    while (m_process->state() == QProcess::Starting) {
+        co_await ProcessMoment{this};
+        if (!self || m_abandoned) // resumed from the destructor: the members are still there
+            co_return Outcome{};
+    }
+    if (m_process->error() == QProcess::FailedToStart)
         throw QuorError(QStringLiteral("yt-dlp could not be started: ") + m_process->errorString());
-    if (m_process->state() != QProcess::NotRunning && !m_ended)
-        co_await ProcessEnd{this};
-    // Resumed from the destructor, `self` still holds and the members are still there.
-    if (!self || m_abandoned)
-        co_return Outcome{};
+    while (m_process->state() != QProcess::NotRunning) {
+        co_await ProcessMoment{this};
+        if (!self || m_abandoned)
+            co_return Outcome{};
+    }
     flushLastLines();
     const bool normalExit = m_process->exitStatus() == QProcess::NormalExit;
     co_return Outcome{normalExit && m_process->exitCode() == 0, m_stopRequested,

@@ -53,8 +53,9 @@ private:
     // Resumes the coroutine waiting in run() for the end of the process, if any.
     void resumeWaiter();
 
-    // What run() awaits: the end of the process, or the destruction of the run.
-    struct ProcessEnd
+    // What run() awaits: the next moment of the process (started, failed, ended), or the
+    // destruction of the run.
+    struct ProcessMoment
     {
         YtDlpRun *run;
         bool await_ready() const noexcept { return false; }
@@ -68,7 +69,6 @@ private:
     LineBuffer m_errors;
     bool m_stopRequested = false;
     QString m_lastError;
-    bool m_ended = false;     // the process has ended (or will never be waited for again)
     bool m_abandoned = false; // the run is being destroyed while run() waited
     std::coroutine_handle<> m_waiter;
 };
