@@ -14,6 +14,7 @@
 // (the fraction dropped).
 
 #include "FuzzCheck.h"
+#include "FuzzJson.h"
 #include "base/QuorError.h"
 #include "download/MetadataLookup.h"
 
@@ -110,26 +111,6 @@ public:
 private:
     FuzzInput &m_input;
 };
-
-// A playing time read back into whole seconds; nothing when the text has none of the written forms.
-std::optional<qint64> secondsOf(const QString &text)
-{
-    static const QRegularExpression form(QStringLiteral("^(?:([0-9]{2,}):)?([0-5][0-9]):([0-5][0-9])$"));
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    qint64 hours = 0;
-    if (match.hasCaptured(1)) {
-        const QString digits = match.captured(1);
-        if (digits == QLatin1String("00") || (digits.size() > 2 && digits.startsWith(QLatin1Char('0'))))
-            return std::nullopt;
-        bool ok = false;
-        hours = digits.toLongLong(&ok);
-        if (!ok || hours < 1)
-            return std::nullopt;
-    }
-    return hours * 3600 + match.captured(2).toInt() * 60 + match.captured(3).toInt();
-}
 
 void checkDuration(const QString &text, const QJsonValue &seconds)
 {

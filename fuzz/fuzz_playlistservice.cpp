@@ -15,6 +15,7 @@
 // the answer's "title" value as given.
 
 #include "FuzzCheck.h"
+#include "FuzzJson.h"
 #include "base/QuorError.h"
 #include "download/PlaylistListing.h"
 
@@ -132,66 +133,6 @@ QJsonValue makeElement(JsonMaker &maker)
     const QString key = maker.byte() < 240 ? QStringLiteral("video") : QStringLiteral("channel");
     const QJsonValue value = maker.byte() < 240 ? QJsonValue(video) : maker.member(Kind::Null);
     return QJsonObject{{key, value}};
-}
-
-QString thumbnailOf(const QJsonObject &video)
-{
-    const QJsonValue thumbnails = video.value(QStringLiteral("thumbnails"));
-    if (thumbnails.isArray() && !thumbnails.toArray().isEmpty()) {
-        const QJsonValue first = thumbnails.toArray().first();
-        return first.isObject() && first.toObject().value(QStringLiteral("url")).isString()
-            ? first.toObject().value(QStringLiteral("url")).toString()
-            : QString();
-    }
-    const QJsonValue thumbnail = video.value(QStringLiteral("thumbnail"));
-    return thumbnail.isString() ? thumbnail.toString() : QString();
-}
-
-// The same JSON value, whatever order an object's members come in. (QJsonObject orders members
-// it parsed and members inserted one by one differently when their names hold characters beyond
-// U+FFFF, so == on such objects depends on how they were made.)
-bool sameJson(const QJsonValue &a, const QJsonValue &b)
-{
-    if (a.type() != b.type())
-        return false;
-    if (a.isArray()) {
-        const QJsonArray left = a.toArray();
-        const QJsonArray right = b.toArray();
-        if (left.size() != right.size())
-            return false;
-        for (qsizetype i = 0; i < left.size(); ++i) {
-            if (!sameJson(left.at(i), right.at(i)))
-                return false;
-        }
-        return true;
-    }
-    if (a.isObject()) {
-        using Member = std::pair<QString, QJsonValue>;
-        const auto members = [](const QJsonObject &object) {
-            QList<Member> list;
-            for (auto it = object.begin(); it != object.end(); ++it)
-                list.append({it.key(), it.value()});
-            std::sort(list.begin(), list.end(), [](const Member &x, const Member &y) { return x.first < y.first; });
-            return list;
-        };
-        const QList<Member> left = members(a.toObject());
-        const QList<Member> right = members(b.toObject());
-        if (left.size() != right.size())
-            return false;
-        for (qsizetype i = 0; i < left.size(); ++i) {
-            if (left.at(i).first != right.at(i).first || !sameJson(left.at(i).second, right.at(i).second))
-                return false;
-        }
-        return true;
-    }
-    return a == b;
-}
-
-QString shown(const QJsonValue &value)
-{
-    if (value.isUndefined())
-        return QStringLiteral("(absent)");
-    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
 }
 
 // Reads `text`, which holds `answer` when that is set, and checks what comes back.
