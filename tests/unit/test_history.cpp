@@ -3,6 +3,7 @@
 
 #include "FakeYtDlp.h"
 #include "TestEnvironment.h"
+#include "base/ReplaceFile.h"
 #include "download/DownloadHistory.h"
 #include "download/DownloadListModel.h"
 #include "download/DownloadManager.h"
@@ -65,6 +66,8 @@ private Q_SLOTS:
     void storedValuesComeBackAsTheyWere();
     void killedWhileSavingLeavesAReadableStore();
     void writerLoop();
+    void interruptedSavesAreCleared_data();
+    void interruptedSavesAreCleared();
 
 private:
     std::unique_ptr<DownloadManager> makeManager(qint64 now, std::function<void()> onUpdate = {});
@@ -448,6 +451,42 @@ void TestHistory::killedWhileSavingLeavesAReadableStore()
         ++readable;
     }
     QCOMPARE(readable, 12);
+}
+
+// What a save killed half-way left beside the file goes at the next start; what only resembles it
+// stays.
+void TestHistory::interruptedSavesAreCleared_data()
+{
+    QTest::addColumn<QString>("name"); // beside "downloadHistory.json"
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("a save's temporary file") << QStringLiteral("downloadHistory.json.kTrdQz") << true;
+    QTest::newRow("another one") << QStringLiteral("downloadHistory.json.Abcdef") << true;
+    QTest::newRow("a person's copy, small letters") << QStringLiteral("downloadHistory.json.backup") << false;
+    QTest::newRow("a person's copy, capitals") << QStringLiteral("downloadHistory.json.BACKUP") << false;
+    QTest::newRow("a digit") << QStringLiteral("downloadHistory.json.kT9dQz") << false;
+    QTest::newRow("five letters") << QStringLiteral("downloadHistory.json.kTrdQ") << false;
+    QTest::newRow("seven letters") << QStringLiteral("downloadHistory.json.kTrdQzz") << false;
+    QTest::newRow("another file's") << QStringLiteral("preferences.ini.kTrdQz") << false;
+    QTest::newRow("the name inside a longer one") << QStringLiteral("old.downloadHistory.json.kTrdQz") << false;
+    QTest::newRow("the file itself") << QStringLiteral("downloadHistory.json") << false;
+}
+
+void TestHistory::interruptedSavesAreCleared()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, removed);
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("downloadHistory.json"));
+    QFile file(folder.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[{\"id\":\"17");
+    file.close();
+    // A folder of such a name is never touched.
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("downloadHistory.json.FolDer")));
+
+    removeInterruptedSaves(target);
+    QCOMPARE(!QFileInfo::exists(folder.filePath(name)), removed);
+    QVERIFY(QFileInfo(folder.filePath(QStringLiteral("downloadHistory.json.FolDer"))).isDir());
 }
 
 QUOR_TEST_MAIN_CORE(TestHistory)

@@ -1,5 +1,7 @@
 #include "base/Preferences.h"
 
+#include "base/ReplaceFile.h"
+
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
@@ -14,8 +16,11 @@ Preferences::Preferences()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     QDir().mkpath(folder);
-    m_settings =
-        std::make_unique<QSettings>(QDir(folder).filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
+    const QString path = QDir(folder).filePath(QStringLiteral("preferences.ini"));
+    // QSettings writes the file through QSaveFile too: what a run killed while writing it left
+    // beside it goes.
+    removeInterruptedSaves(path);
+    m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
 std::optional<QString> Preferences::text(const QString &key) const

@@ -9,5 +9,10 @@
 // Both must lie in the same folder (or at least on the same file system). Throws QuorError.
 void replaceFile(const QString &from, const QString &to);
 
+// Removes what saves of `path` through QSaveFile left when the process died during one: their
+// temporary files beside it, named after it with six random letters added ("<name>.aBtxYz").
+// Call at the start of a run, before this run saves the file.
+void removeInterruptedSaves(const QString &path);
+
 // A path as the system's file functions take it (8-bit file-name encoding, or wide on Windows).
 std::filesystem::path nativePath(const QString &path);

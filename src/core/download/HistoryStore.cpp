@@ -1,6 +1,7 @@
 #include "download/HistoryStore.h"
 
 #include "base/Console.h"
+#include "base/ReplaceFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,9 @@ HistoryStore &HistoryStore::instance()
 HistoryStore::HistoryStore()
     : m_path(historyPath())
 {
+    // A run killed while it wrote the history left the temporary file of that write: the history
+    // itself is whole (the old or the new one), the temporary file would only pile up.
+    removeInterruptedSaves(m_path);
 }
 
 HistoryStore::~HistoryStore()
