@@ -14,6 +14,8 @@ namespace testsupport {
 //   http://fake.invalid/ok?title=Song&steps=8    eight progress lines, then "Song.mp3", exit 0
 //   http://fake.invalid/fail?after=2             two progress lines, an error line, exit 1
 //   http://fake.invalid/slow?stall=2             stalls at 50% until signalled; resumes to the end
+//   http://fake.invalid/ok?formats=1&reused=fail  its lookup names the media, so the engine loads the
+//                                                 answer (--load-info-json), and that run fails
 // (the script's head lists every parameter). Every run is recorded; fakeRuns() reads the record.
 struct FakeTools
 {
@@ -37,7 +39,7 @@ struct FakeRun
     QString event; // "start" or "end"
     QString kind;  // "lookup" (-j), "listing" (--flat-playlist -J), "download", "unknown"
     qint64 pid = 0;
-    QString address;          // the argument after "--"
+    QString address;          // the argument after "--" (a run from a lookup's answer: its "webpage_url")
     QStringList arguments;    // start lines only
     qint64 continuedFrom = 0; // downloads: the .part size the run went on from
     QString how;              // end lines: "exit" or "signal"

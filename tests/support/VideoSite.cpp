@@ -3,6 +3,7 @@
 #include "Media.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,21 +18,89 @@ VideoSite::VideoSite(FixtureServer &server)
     const QString thumbnail = m_media.filePath(QStringLiteral("thumb.png"));
     if (makeImage(thumbnail, 64, 36))
         m_server.serveFile(QStringLiteral("/thumb.png"), thumbnail, "image/png");
-    // "/watch?v=<slug>" answers with that slug's page.
+    // "/watch?v=<slug>" answers with that slug's page, and so does "/watch/<slug>" of a page with
+    // signed links; "/signed/..." serves their media.
     m_server.setHandler([lock = m_lock, pages = m_pages](const FixtureRequest &request) {
         FixtureResponse response;
-        const QString slug = QUrlQuery(QString::fromUtf8(request.query)).queryItemValue(QStringLiteral("v"));
+        QString slug = QUrlQuery(QString::fromUtf8(request.query)).queryItemValue(QStringLiteral("v"));
+        if (request.path.startsWith("/watch/"))
+            slug = QString::fromUtf8(request.path.mid(7));
         QMutexLocker locker(lock.get());
-        if (request.path != "/watch" || !pages->contains(slug)) {
+        if (request.path.startsWith("/signed/"))
+            return signedMedia(*pages, request);
+        if ((request.path != "/watch" && !request.path.startsWith("/watch/")) || !pages->contains(slug)) {
             response.status = 404;
             response.contentType = "text/plain";
             response.body = "not found";
             return response;
         }
         response.contentType = "text/html; charset=utf-8";
-        response.body = pages->value(slug).html;
+        response.body = fetchPage((*pages)[slug]);
         return response;
     });
+}
+
+QByteArray VideoSite::fetchPage(Page &page)
+{
+    if (!page.signedLinks)
+        return page.html;
+    ++page.issued;
+    const QString media = page.baseUrl + QStringLiteral("/signed/%1").arg(page.issued) + page.mediaRoute;
+    return videoPageHtml(page.title, page.thumbnailUrl, page.seconds, media);
+}
+
+FixtureResponse VideoSite::signedMedia(QHash<QString, Page> &pages, const FixtureRequest &request)
+{
+    // "/signed/<n><route>"
+    const QString path = QString::fromUtf8(request.path);
+    const qsizetype routeStart = path.indexOf(QLatin1Char('/'), 8);
+    const int signature = path.mid(8, routeStart - 8).toInt();
+    const QString route = routeStart < 0 ? QString() : path.mid(routeStart);
+    FixtureResponse response;
+    response.contentType = "text/plain";
+    for (Page &page : pages) {
+        if (!page.signedLinks || !page.files.contains(route))
+            continue;
+        if (signature <= page.expiredUpTo || signature > page.issued) {
+            ++page.refused;
+            response.status = 410;
+            response.body = "this link has expired";
+            return response;
+        }
+        QFile file(page.files.value(route));
+        if (!file.open(QIODevice::ReadOnly))
+            break;
+        const QByteArray type = route.endsWith(QLatin1String(".mpd")) ? "application/dash+xml"
+            : route.endsWith(QLatin1String(".mp4"))                   ? "video/mp4"
+                                                                      : "video/iso.segment";
+        return rangeResponse(request, file.readAll(), type);
+    }
+    response.status = 404;
+    response.body = "not found";
+    return response;
+}
+
+void VideoSite::signLinks(const QString &slug)
+{
+    QMutexLocker locker(m_lock.get());
+    if (!m_pages->contains(slug))
+        return;
+    // The handler answers the page from now on.
+    m_server.removeRoute(QStringLiteral("/watch/") + slug);
+    (*m_pages)[slug].signedLinks = true;
+}
+
+void VideoSite::expireLinks(const QString &slug)
+{
+    QMutexLocker locker(m_lock.get());
+    if (m_pages->contains(slug))
+        (*m_pages)[slug].expiredUpTo = m_pages->value(slug).issued;
+}
+
+int VideoSite::expiredRequests(const QString &slug) const
+{
+    QMutexLocker locker(m_lock.get());
+    return m_pages->value(slug).refused;
 }
 
 QString VideoSite::watchUrl(const QString &slug) const
@@ -97,6 +166,7 @@ VideoSite::Video VideoSite::addVideo(const QString &slug, const QString &title, 
     if (!QFileInfo::exists(mediaPath) && !makeVideo(mediaPath, mediaSeconds))
         return video;
     QString mediaRoute = QStringLiteral("/media/") + slug + QStringLiteral(".mp4");
+    QHash<QString, QString> files;
     if (delivery == Delivery::SeparateStreams) {
         const QString folder = m_media.filePath(slug + QStringLiteral("-dash"));
         QDir().mkpath(folder);
@@ -113,10 +183,12 @@ VideoSite::Video VideoSite::addVideo(const QString &slug, const QString &title, 
             m_server.serveFile(routeFolder + name, QDir(folder).filePath(name),
                                name.endsWith(QLatin1String(".mpd")) ? "application/dash+xml" : "video/iso.segment",
                                bytesPerSecond);
+            files.insert(routeFolder + name, QDir(folder).filePath(name));
         }
         mediaRoute = routeFolder + QStringLiteral("clip.mpd");
     } else {
         m_server.serveFile(mediaRoute, mediaPath, "video/mp4", bytesPerSecond);
+        files.insert(mediaRoute, mediaPath);
     }
     const QString pageRoute = QStringLiteral("/watch/") + slug;
     FixtureResponse page;
@@ -125,7 +197,15 @@ VideoSite::Video VideoSite::addVideo(const QString &slug, const QString &title, 
     m_server.setResponse(pageRoute, page);
     {
         QMutexLocker locker(m_lock.get());
-        m_pages->insert(slug, Page{title, pageSeconds, page.body});
+        Page stored;
+        stored.title = title;
+        stored.seconds = pageSeconds;
+        stored.html = page.body;
+        stored.mediaRoute = mediaRoute;
+        stored.files = files;
+        stored.baseUrl = m_server.baseUrl();
+        stored.thumbnailUrl = thumbnailUrl();
+        m_pages->insert(slug, stored);
     }
     video.pageUrl = m_server.url(pageRoute);
     video.mediaUrl = m_server.url(mediaRoute);

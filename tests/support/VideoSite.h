@@ -38,6 +38,15 @@ public:
 
     QString thumbnailUrl() const;
 
+    // Makes the media links of the slug's page signed and short-lived, as many sites hand them out:
+    // from now on each fetch of the page names its media under a new signature
+    // ("/signed/<n>/media/..."; a manifest's segments too, being relative to it), and expireLinks()
+    // ends every signature handed out so far: the media then answers "410 Gone" to them.
+    void signLinks(const QString &slug);
+    void expireLinks(const QString &slug);
+    // The requests for the slug's media that came with an expired signature.
+    int expiredRequests(const QString &slug) const;
+
     // The watch page of a slug as the video site's own address form: "<base>/watch?v=<slug>".
     QString watchUrl(const QString &slug) const;
 
@@ -54,7 +63,20 @@ private:
         QString title;
         int seconds = 0;
         QByteArray html;
+        // What signLinks() needs: the page's media route, the media files by route, the base URL.
+        QString mediaRoute;
+        QHash<QString, QString> files;
+        QString baseUrl;
+        QString thumbnailUrl;
+        bool signedLinks = false;
+        int issued = 0;      // signatures handed out: 1..issued
+        int expiredUpTo = 0; // signatures up to this one have expired
+        int refused = 0;     // requests with an expired signature
     };
+    // The page as it is fetched now (a signed page hands out a new signature). Called locked.
+    static QByteArray fetchPage(Page &page);
+    // The answer to "/signed/<n><route>". Called locked.
+    static FixtureResponse signedMedia(QHash<QString, Page> &pages, const FixtureRequest &request);
     FixtureServer &m_server;
     QTemporaryDir m_media;
     std::shared_ptr<QMutex> m_lock = std::make_shared<QMutex>();

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 # A stand-in for yt-dlp in the engine's fast tests (see FakeYtDlp.h, which installs it into a
-# tools folder as "yt-dlp"). It answers the four command lines the engine uses:
+# tools folder as "yt-dlp"). It answers the command lines the engine uses:
 #
 #   -j ... -- ADDRESS                  one JSON object: title, duration, thumbnail, uploader
+#                                      (and a "formats" list naming the address with `formats=1`)
 #   --flat-playlist -J ... -- ADDRESS  a playlist: the file "fake-playlist.json" beside this
 #                                      script when there is one, else two short videos
 #   ... -o TEMPLATE ... -- ADDRESS     a download (with --continue: a resume)
+#   ... -o TEMPLATE ... --load-info-json FILE
+#                                      a download from a lookup's answer: the address is the
+#                                      answer's "webpage_url"
 #
 # What a run does is read from the address, e.g. "http://fake.invalid/ok?title=Song&steps=8":
 #   ok     writes the file in `steps` chunks (default 4) of `size` bytes in all (default 4000),
@@ -16,7 +20,10 @@
 #   fail   writes `after` chunks (default 1), prints an error on standard error and exits 1;
 #   any other last path segment runs like ok.
 # Any mode: `lookup=fail` makes the metadata lookup fail; `lastwords=1` prints one more progress
-# line when SIGTERM arrives (output still on its way when a stop comes) before dying of it.
+# line when SIGTERM arrives (output still on its way when a stop comes) before dying of it;
+# `progress=0` prints no progress lines; `reused=<mode>` runs a download from the lookup's answer
+# in that mode instead (e.g. "ok?formats=1&reused=fail&after=0": the answer's run fails at once,
+# the address's run succeeds).
 #
 # Files: the -o template's "%(title)s" is the title with --restrict-filenames applied, "%(ext)s"
 # the --audio-format (with --extract-audio), else the --merge-output-format, else "mp4". While a
@@ -183,15 +190,37 @@ def progress_line(done, total):
         percent, total_mib, 1.0, eta // 60, eta % 60)
 
 
+def answer_address(path):
+    """The "webpage_url" of a lookup's answer, or None."""
+    import json  # only here: every other run starts without it
+    try:
+        with open(path, "rb") as answer:
+            address = json.loads(answer.read().decode("utf-8")).get("webpage_url")
+    except (OSError, ValueError, AttributeError):
+        return None
+    return address if isinstance(address, str) else None
+
+
 def main():
-    if "--" not in ARGS or ARGS.index("--") != len(ARGS) - 2:
+    from_answer = (len(ARGS) >= 2 and ARGS[-2] == "--load-info-json" and "--" not in ARGS)
+    if from_answer:
+        address = answer_address(ARGS[-1])
+        if address is None:
+            RUN["kind"] = "unknown"
+            record("start", args=ARGS)
+            say("ERROR: %s is not a lookup's answer" % ARGS[-1], 2)
+            finish(1)
+    elif "--" not in ARGS or ARGS.index("--") != len(ARGS) - 2:
         RUN["kind"] = "unknown"
         record("start", args=ARGS)
         say("yt-dlp: error: the address must be the one argument after --", 2)
         finish(2)
-    address = ARGS[-1]
+    else:
+        address = ARGS[-1]
     RUN["address"] = address
     mode, query = split_address(address)
+    if from_answer and "reused" in query:
+        mode = query["reused"]
     title = query.get("title", "Clip")
 
     if has_flag("-j"):
@@ -200,7 +229,7 @@ def main():
         if query.get("lookup") == "fail":
             say("ERROR: [generic] Unable to download webpage: HTTP Error 404: Not Found", 2)
             finish(1)
-        say(to_json({
+        answer = {
             "id": restrict(title).lower(),
             "title": title,
             "duration": int(query.get("duration", "65")),
@@ -208,7 +237,10 @@ def main():
             "uploader": "Fake Uploader",
             "webpage_url": address,
             "extractor": "generic",
-        }))
+        }
+        if query.get("formats") == "1":
+            answer["formats"] = [{"format_id": "fake", "url": address, "ext": "mp4"}]
+        say(to_json(answer))
         finish(0)
 
     if has_flag("--flat-playlist") and has_flag("-J"):
@@ -251,7 +283,8 @@ def main():
     record("start", args=ARGS, continuedFrom=start, file=target)
 
     printed = {"title": title, "thumbnail": "http://fake.invalid/thumbnails/%s.jpg" % restrict(title)}
-    for i, arg in enumerate(ARGS[: ARGS.index("--")]):
+    options = ARGS[: ARGS.index("--")] if "--" in ARGS else ARGS[:-2]
+    for i, arg in enumerate(options):
         if arg == "--print" and i + 1 < len(ARGS):
             say(printed.get(ARGS[i + 1], "NA"))
 
@@ -277,7 +310,8 @@ def main():
         done += piece
         if query.get("lastwords") == "1":
             LAST_WORDS[:] = [progress_line(min(size, done + chunk), size)]
-        say(progress_line(done, size))
+        if query.get("progress") != "0":
+            say(progress_line(done, size))
         time.sleep(delay)
 
     if mode == "fail":

@@ -45,6 +45,12 @@ const QStringList downloadTail = {QStringLiteral("--ffmpeg-location"),
                                   QStringLiteral("--"),
                                   address};
 
+const QString infoFile = QStringLiteral("/save/QUOR/.quor-17/lookup.temp.json");
+
+// A download from the lookup's answer: the same options, the file in place of "-- <address>".
+const QStringList fromInfoTail =
+    downloadTail.mid(0, downloadTail.size() - 2) + QStringList{QStringLiteral("--load-info-json"), infoFile};
+
 const QStringList resumeTail = {QStringLiteral("--ffmpeg-location"),
                                 ffmpeg,
                                 QStringLiteral("--continue"),
@@ -103,6 +109,20 @@ void TestYtDlpCommands::commandLines_data()
         << (QStringList{QStringLiteral("-S"), QStringLiteral("height:720,vcodec,abr"), QStringLiteral("-f"),
                         QStringLiteral("bv+ba/b"), QStringLiteral("--merge-output-format"), QStringLiteral("mp4")}
             + downloadTail);
+    QTest::newRow("download audio from the lookup's answer")
+        << YtDlpCommands::downloadFromInfo(
+               prefs(QStringLiteral("Audio"), QStringLiteral("320k"), QStringLiteral("mp3")), ffmpeg, outputTemplate,
+               infoFile)
+        << (QStringList{QStringLiteral("--extract-audio"), QStringLiteral("--audio-format"), QStringLiteral("mp3"),
+                        QStringLiteral("--audio-quality"), QStringLiteral("320k"), QStringLiteral("--embed-thumbnail")}
+            + fromInfoTail);
+    QTest::newRow("download video from the lookup's answer")
+        << YtDlpCommands::downloadFromInfo(
+               prefs(QStringLiteral("Video"), QStringLiteral("1080"), QStringLiteral("mkv")), ffmpeg, outputTemplate,
+               infoFile)
+        << (QStringList{QStringLiteral("-S"), QStringLiteral("height:1080,vcodec,abr"), QStringLiteral("-f"),
+                        QStringLiteral("bv+ba/b"), QStringLiteral("--merge-output-format"), QStringLiteral("mkv")}
+            + fromInfoTail);
     QTest::newRow("resume audio") << YtDlpCommands::resume(
         prefs(QStringLiteral("Audio"), QStringLiteral("192k"), QStringLiteral("m4a")), ffmpeg, outputTemplate, address)
                                   << (QStringList{QStringLiteral("--extract-audio"), QStringLiteral("--audio-format"),

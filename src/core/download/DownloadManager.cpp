@@ -23,6 +23,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <memory>
+
 DownloadManager::DownloadManager(std::function<void()> onUpdate, QObject *parent)
     : DownloadManager(std::move(onUpdate), Options{}, parent)
 {
@@ -105,7 +107,12 @@ QCoro::Task<> DownloadManager::addDownload(QString url)
                                 : QStringLiteral("null")));
         const QString id = makeId();
         m_list.append({NewEntries::forLink(id, url, metadata)});
-        m_runner.enqueue(QueueEntry{id, url, {}, std::nullopt});
+        QueueEntry job{id, url, {}, std::nullopt};
+        if (metadata) {
+            job.lookupAnswer = metadata->answer;
+            job.lookedUpAt = now();
+        }
+        m_runner.enqueue(job);
     }
     notifyUpdate();
     _startNextDownload();
@@ -162,10 +169,18 @@ void DownloadManager::_handleProgress(const QString &id, const QString &line)
     m_list.changed(index);
 }
 
+bool DownloadManager::answerIsFresh(const QueueEntry &job) const
+{
+    const qint64 age = now() - job.lookedUpAt;
+    return !job.lookupAnswer.isEmpty() && age >= 0
+        && age <= std::chrono::duration_cast<std::chrono::milliseconds>(lookupReuseLimit).count();
+}
+
 QCoro::Task<> DownloadManager::runDownload(QueueEntry job)
 {
     QPointer<DownloadManager> self(this);
     std::optional<RunPlan> plan;
+    std::optional<RunPlan> addressPlan;
     QString failure;
     try {
         const QString tools = co_await setupExecutables();
@@ -176,6 +191,12 @@ QCoro::Task<> DownloadManager::runDownload(QueueEntry job)
             co_return;
         plan = RunPlan::make(RunPlan::Kind::First, job.id, tools, prefs, RunPlan::sourceAddress(job.url, job.videoId),
                              job.playlistTitle);
+        // Fresh from the lookup, the download loads what the lookup found; the address stays for
+        // when that fails.
+        if (answerIsFresh(job)) {
+            addressPlan = plan;
+            plan = plan->loadingAnswer(job.lookupAnswer, prefs, tools);
+        }
     } catch (const std::exception &error) {
         failure = errorText(error);
     }
@@ -190,10 +211,10 @@ QCoro::Task<> DownloadManager::runDownload(QueueEntry job)
     if (index < 0)
         co_return; // deleted while the run was being prepared
     m_list.at(index).insert(QStringLiteral("outputFolder"), plan->outputFolder);
-    co_await runPlanned(job.id, *plan);
+    co_await runPlanned(job.id, *plan, addressPlan);
 }
 
-QCoro::Task<> DownloadManager::runPlanned(QString id, RunPlan plan)
+QCoro::Task<> DownloadManager::runPlanned(QString id, RunPlan plan, std::optional<RunPlan> addressPlan)
 {
     QPointer<DownloadManager> self(this);
     if (const int index = indexOf(id); index >= 0)
@@ -201,19 +222,21 @@ QCoro::Task<> DownloadManager::runPlanned(QString id, RunPlan plan)
     std::optional<YtDlpRun::Outcome> outcome;
     QString failure;
     try {
-        if (!QDir().mkpath(plan.workFolder))
-            throw QuorError(QStringLiteral("The folder %1 could not be created").arg(plan.workFolder));
-        co_await Platform::hideFolder(plan.workFolder);
+        Attempt run = co_await attempt(id, plan);
         if (!self)
             co_return;
-        // What an interrupted run cut short is made again, never taken for a result.
-        WorkFolder::clearInterruptedSteps(plan.workFolder, plan.audio, plan.format);
-        // A named handler: g++ 12 destroys a lambda written inside a co_await expression twice when
-        // the awaited coroutine throws.
-        const YtDlpRun::LineHandler progress = [this, id](const QString &line) { _handleProgress(id, line); };
-        outcome = co_await _activeProcesses.run(id, plan, progress);
-        if (!self)
-            co_return;
+        if (addressPlan && failedBeforeMedia(id, plan, run)) {
+            // Most often the media addresses in the answer no longer work. The address then runs
+            // as if the first attempt had not been, in a fresh work folder.
+            consoleLine(QStringLiteral("Download %1 could not use its lookup's answer; yt-dlp reads the address again")
+                            .arg(id));
+            WorkFolder::remove(plan.workFolder);
+            plan = *addressPlan;
+            run = co_await attempt(id, plan);
+            if (!self)
+                co_return;
+        }
+        outcome = run.outcome;
         if (outcome->succeeded && !outcome->stopRequested && indexOf(id) >= 0) {
             const QStringList files = WorkFolder::moveFinishedFiles(plan.workFolder, plan.outputFolder);
             if (const int index = indexOf(id); index >= 0)
@@ -235,6 +258,54 @@ QCoro::Task<> DownloadManager::runPlanned(QString id, RunPlan plan)
     if (!failure.isEmpty())
         consoleLine(QStringLiteral("Download %1 failed: %2").arg(id, failure));
     co_await endRun(id, outcome, failure);
+}
+
+QCoro::Task<DownloadManager::Attempt> DownloadManager::attempt(QString id, RunPlan plan)
+{
+    QPointer<DownloadManager> self(this);
+    if (!QDir().mkpath(plan.workFolder))
+        throw QuorError(QStringLiteral("The folder %1 could not be created").arg(plan.workFolder));
+    co_await Platform::hideFolder(plan.workFolder);
+    if (!self)
+        co_return Attempt{};
+    // What an interrupted run cut short is made again, never taken for a result.
+    WorkFolder::clearInterruptedSteps(plan.workFolder, plan.audio, plan.format);
+    const QString answerPath = WorkFolder::lookupAnswerPath(plan.workFolder);
+    const bool loadsAnswer = !plan.lookupAnswer.isEmpty();
+    if (loadsAnswer) {
+        QFile answer(answerPath);
+        if (!answer.open(QIODevice::WriteOnly) || answer.write(plan.lookupAnswer) != plan.lookupAnswer.size()
+            || !answer.flush()) {
+            // Nothing ran, nothing was written: the address takes over.
+            consoleLine(QStringLiteral("Download %1: the lookup's answer could not be written to %2: %3")
+                            .arg(id, answerPath, answer.errorString()));
+            answer.remove();
+            co_return Attempt{};
+        }
+    }
+    // The answer is only for this run: a resume reads the address, and the folder empties.
+    const auto removeAnswer = qScopeGuard([loadsAnswer, answerPath] {
+        if (loadsAnswer)
+            QFile::remove(answerPath);
+    });
+    const auto progressed = std::make_shared<bool>(false);
+    // A named handler: g++ 12 destroys a lambda written inside a co_await expression twice when the
+    // awaited coroutine throws.
+    const YtDlpRun::LineHandler progress = [this, id, progressed](const QString &line) {
+        if (const std::optional<double> percent = Progress::parse(line.trimmed()); percent && *percent > 0)
+            *progressed = true;
+        _handleProgress(id, line);
+    };
+    Attempt run;
+    run.outcome = co_await _activeProcesses.run(id, plan, progress);
+    run.progressed = *progressed;
+    co_return run;
+}
+
+bool DownloadManager::failedBeforeMedia(const QString &id, const RunPlan &plan, const Attempt &attempt) const
+{
+    return !attempt.outcome.succeeded && !attempt.outcome.stopRequested && !attempt.progressed && indexOf(id) >= 0
+        && !WorkFolder::holdsMedia(plan.workFolder);
 }
 
 QCoro::Task<> DownloadManager::endRun(QString id, std::optional<YtDlpRun::Outcome> outcome, QString failure)

@@ -45,6 +45,13 @@ public:
         QString toolsFolder;
     };
 
+    // How long after its lookup a single address still downloads from the lookup's answer (one
+    // extraction per download: yt-dlp does not start, fetch and read the page a second time).
+    // Sites hand out media addresses that are signed and short-lived, some for minutes only, so a
+    // job that waited in the queue longer than this reads the page afresh; a download added to an
+    // idle queue starts well within it. The age is measured on Options::clock.
+    static constexpr std::chrono::minutes lookupReuseLimit{5};
+
     explicit DownloadManager(std::function<void()> onUpdate = {}, QObject *parent = nullptr);
     DownloadManager(std::function<void()> onUpdate, Options options, QObject *parent = nullptr);
     ~DownloadManager() override;
@@ -118,8 +125,22 @@ private:
     // The runner's job: the first run of a queued download.
     QCoro::Task<> runDownload(QueueEntry job);
     // Runs yt-dlp for the download under its id in its work folder, moves the finished files into
-    // the output folder, then sets the final status and saves the history.
-    QCoro::Task<> runPlanned(QString id, RunPlan plan);
+    // the output folder, then sets the final status and saves the history. A plan that loads the
+    // lookup's answer and fails before any media arrives (and was not stopped) is followed at once
+    // by `addressPlan`, as if it had not run.
+    QCoro::Task<> runPlanned(QString id, RunPlan plan, std::optional<RunPlan> addressPlan = std::nullopt);
+    // One run of a plan: its work folder made, hidden and cleared of cut steps, the lookup's answer
+    // written there for the run (and removed after it), and yt-dlp run until it ends.
+    struct Attempt
+    {
+        YtDlpRun::Outcome outcome;
+        bool progressed = false; // a progress line above 0% came
+    };
+    QCoro::Task<Attempt> attempt(QString id, RunPlan plan);
+    // Whether an attempt failed before it wrote any media, by itself (not stopped, not deleted).
+    bool failedBeforeMedia(const QString &id, const RunPlan &plan, const Attempt &attempt) const;
+    // Whether the job's lookup answer may be downloaded from now (see lookupReuseLimit).
+    bool answerIsFresh(const QueueEntry &job) const;
     // The end of a run (or of a run that could not start, without an outcome): "Completed",
     // "Failed" with its reason, or the word of a pause or stop; then the history is saved.
     QCoro::Task<> endRun(QString id, std::optional<YtDlpRun::Outcome> outcome, QString failure);

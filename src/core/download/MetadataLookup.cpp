@@ -6,6 +6,8 @@
 #include "base/QuorError.h"
 #include "download/YtDlpCommands.h"
 
+#include <QJsonArray>
+
 #include <cmath>
 
 namespace {
@@ -62,6 +64,10 @@ LinkMetadata read(const QByteArray &answer)
     metadata.duration = formatDuration(json.value(QStringLiteral("duration")));
     metadata.description = memberText(json, QStringLiteral("description")).value_or(QString());
     metadata.uploader = memberText(json, QStringLiteral("uploader")).value_or(QStringLiteral("Unknown Uploader"));
+    // Only a description that names its media ("formats", or the one "url") can be downloaded from.
+    const QJsonValue formats = json.value(QStringLiteral("formats"));
+    if ((formats.isArray() && !formats.toArray().isEmpty()) || json.value(QStringLiteral("url")).isString())
+        metadata.answer = answer;
     return metadata;
 }
 

@@ -17,6 +17,11 @@ struct LinkMetadata
     QString duration; // display text, "--:--" when unknown
     QString description;
     QString uploader;
+    // yt-dlp's answer as it printed it (in UTF-8, as yt-dlp reads it back), when the answer lists
+    // the media: yt-dlp can then download from it without reading the address again. Empty
+    // otherwise. Not part of toJson(): it stays with the queued download, never on the entry or in
+    // the history.
+    QByteArray answer;
 
     QJsonObject toJson() const;
 };

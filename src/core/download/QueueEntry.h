@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -13,4 +14,9 @@ struct QueueEntry
     QString url;
     QString videoId;
     std::optional<QString> playlistTitle;
+    // A single address whose lookup named its media: yt-dlp's answer (LinkMetadata::answer) and
+    // when it came (milliseconds since 1970, the engine's clock). The download loads it instead of
+    // the address while it is fresh.
+    QByteArray lookupAnswer{};
+    qint64 lookedUpAt = 0;
 };

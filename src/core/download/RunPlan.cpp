@@ -43,6 +43,16 @@ RunPlan RunPlan::make(Kind kind, const QString &id, const QString &toolsFolder, 
     return plan;
 }
 
+RunPlan RunPlan::loadingAnswer(const QByteArray &answer, const DownloadPrefs &prefs, const QString &toolsFolder) const
+{
+    RunPlan plan = *this;
+    plan.lookupAnswer = answer;
+    plan.arguments =
+        YtDlpCommands::downloadFromInfo(prefs, Platform::toolPath(toolsFolder, Platform::Tool::Ffmpeg),
+                                        outputTemplate(workFolder), WorkFolder::lookupAnswerPath(workFolder));
+    return plan;
+}
+
 QString RunPlan::outputFolderFor(const QString &downloadFolder, const std::optional<QString> &playlistTitle)
 {
     const QString playlistFolder = playlistTitle ? safeFolderName(*playlistTitle) : QString();

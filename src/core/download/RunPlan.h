@@ -2,6 +2,7 @@
 
 #include "download/DownloadPrefs.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,9 @@ struct RunPlan
     QString workFolder;
     bool audio = false;
     QString format;
+    // A first run that loads its lookup's answer: the answer, which the run writes to
+    // WorkFolder::lookupAnswerPath before yt-dlp starts. Empty for a run of the address.
+    QByteArray lookupAnswer;
 
     // The plan of the download with the id. For a first run the download folder is created; a
     // resume with an empty `firstFolder` goes where a first run would go now.
@@ -29,6 +33,10 @@ struct RunPlan
     static RunPlan make(Kind kind, const QString &id, const QString &toolsFolder, const DownloadPrefs &prefs,
                         const QString &address, const std::optional<QString> &playlistTitle,
                         const QString &firstFolder = QString());
+
+    // The same first run, loading the lookup's answer instead of fetching the address: the arguments
+    // of YtDlpCommands::downloadFromInfo, all else as it is.
+    RunPlan loadingAnswer(const QByteArray &answer, const DownloadPrefs &prefs, const QString &toolsFolder) const;
 
     // Where a download's files go: the download folder, or the playlist's folder directly inside it.
     static QString outputFolderFor(const QString &downloadFolder, const std::optional<QString> &playlistTitle);

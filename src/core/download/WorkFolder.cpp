@@ -65,6 +65,23 @@ bool isUnfinishedName(const QString &fileName)
     return unfinished.match(fileName).hasMatch();
 }
 
+QString lookupAnswerPath(const QString &workFolder)
+{
+    return QDir(workFolder).filePath(QStringLiteral("lookup.temp.json"));
+}
+
+bool holdsMedia(const QString &workFolder)
+{
+    const QString answer = QFileInfo(lookupAnswerPath(workFolder)).fileName();
+    for (const QFileInfo &file : filesIn(workFolder)) {
+        const bool bookkeeping = file.fileName() == answer || isThumbnail(file)
+            || file.suffix().compare(QLatin1String("ytdl"), Qt::CaseInsensitive) == 0;
+        if (!bookkeeping && file.size() > 0)
+            return true;
+    }
+    return false;
+}
+
 void clearInterruptedSteps(const QString &workFolder, bool audio, const QString &audioFormat)
 {
     const QFileInfoList files = filesIn(workFolder);

@@ -5,9 +5,10 @@
 
 // The private folder of one download. yt-dlp writes everything of a run there: the partial
 // download, its state file, the streams before merging, the source before conversion and the
-// thumbnail. Only when the whole job has succeeded do the finished files move into the output
-// folder, each under a name that no other file has. So a download never sees, converts, replaces
-// or deletes a file it did not write itself, and a file under its final name is always whole.
+// thumbnail; and a run that loads its lookup's answer finds it there. Only when the whole job has
+// succeeded do the finished files move into the output folder, each under a name that no other
+// file has. So a download never sees, converts, replaces or deletes a file it did not write
+// itself, and a file under its final name is always whole.
 //
 // The folder is hidden (a leading dot) inside the output folder, so that the move is a rename on
 // the same disk and a resume finds the partial files again.
@@ -20,6 +21,16 @@ QString pathFor(const QString &outputFolder, const QString &id);
 // a fragment number), its state file (".ytdl") or the output of a post-processing step that had
 // not ended (".temp.<ext>").
 bool isUnfinishedName(const QString &fileName);
+
+// The lookup's answer (yt-dlp's JSON description of the address) that a first run loads instead of
+// fetching the address again: "lookup.temp.json". It is named like the unfinished output of a step,
+// so it never moves into the output folder, never counts as a source, goes before a resume or a run
+// (clearInterruptedSteps: a run writes it after that) and with the folder.
+QString lookupAnswerPath(const QString &workFolder);
+
+// Whether a run has written any byte of media into the folder: a file that is not empty, other than
+// the lookup's answer, a thumbnail or a state file (".ytdl").
+bool holdsMedia(const QString &workFolder);
 
 // Before a resume: removes what an interrupted run may have cut short, so yt-dlp does not take it
 // for a finished result. That is every ".temp." file, and for an audio download the converted

@@ -2,6 +2,30 @@
 
 #include "download/DownloadPrefs.h"
 
+namespace {
+
+// A download's options: everything before what it downloads.
+QStringList downloadOptions(const DownloadPrefs &prefs, const QString &ffmpegPath, const QString &outputTemplate)
+{
+    QStringList args;
+    if (prefs.isAudio()) {
+        args << QStringLiteral("--extract-audio") << QStringLiteral("--audio-format") << prefs.downloadFormat
+             << QStringLiteral("--audio-quality") << prefs.downloadQuality << QStringLiteral("--embed-thumbnail");
+    } else {
+        args << QStringLiteral("-S") << QStringLiteral("height:%1,vcodec,abr").arg(prefs.downloadQuality)
+             << QStringLiteral("-f") << QStringLiteral("bv+ba/b") << QStringLiteral("--merge-output-format")
+             << prefs.downloadFormat;
+    }
+    args << QStringLiteral("--ffmpeg-location") << ffmpegPath << QStringLiteral("--embed-metadata")
+         << QStringLiteral("--restrict-filenames") << QStringLiteral("--windows-filenames") << QStringLiteral("-o")
+         << outputTemplate << QStringLiteral("--newline") << QStringLiteral("--ignore-errors")
+         << QStringLiteral("--no-warnings") << QStringLiteral("--ignore-config") << QStringLiteral("--quiet")
+         << QStringLiteral("--progress") << QStringLiteral("--no-playlist");
+    return args;
+}
+
+} // namespace
+
 namespace YtDlpCommands {
 
 QStringList metadata(const QString &url)
@@ -19,20 +43,16 @@ QStringList metadata(const QString &url)
 QStringList download(const DownloadPrefs &prefs, const QString &ffmpegPath, const QString &outputTemplate,
                      const QString &url)
 {
-    QStringList args;
-    if (prefs.isAudio()) {
-        args << QStringLiteral("--extract-audio") << QStringLiteral("--audio-format") << prefs.downloadFormat
-             << QStringLiteral("--audio-quality") << prefs.downloadQuality << QStringLiteral("--embed-thumbnail");
-    } else {
-        args << QStringLiteral("-S") << QStringLiteral("height:%1,vcodec,abr").arg(prefs.downloadQuality)
-             << QStringLiteral("-f") << QStringLiteral("bv+ba/b") << QStringLiteral("--merge-output-format")
-             << prefs.downloadFormat;
-    }
-    args << QStringLiteral("--ffmpeg-location") << ffmpegPath << QStringLiteral("--embed-metadata")
-         << QStringLiteral("--restrict-filenames") << QStringLiteral("--windows-filenames") << QStringLiteral("-o")
-         << outputTemplate << QStringLiteral("--newline") << QStringLiteral("--ignore-errors")
-         << QStringLiteral("--no-warnings") << QStringLiteral("--ignore-config") << QStringLiteral("--quiet")
-         << QStringLiteral("--progress") << QStringLiteral("--no-playlist") << QStringLiteral("--") << url;
+    QStringList args = downloadOptions(prefs, ffmpegPath, outputTemplate);
+    args << QStringLiteral("--") << url;
+    return args;
+}
+
+QStringList downloadFromInfo(const DownloadPrefs &prefs, const QString &ffmpegPath, const QString &outputTemplate,
+                             const QString &infoFile)
+{
+    QStringList args = downloadOptions(prefs, ffmpegPath, outputTemplate);
+    args << QStringLiteral("--load-info-json") << infoFile;
     return args;
 }
 

@@ -1,0 +1,397 @@
+// One extraction per download: a single address added to the queue is looked up by yt-dlp, and
+// its download loads what the lookup found (--load-info-json) instead of fetching and reading the
+// page again, while that is fresh; otherwise, or when the lookup's media addresses no longer work,
+// the address is downloaded as before. Real yt-dlp and ffmpeg against a video site on loopback;
+// which failures of a run from the answer lead back to the address is told with the fake yt-dlp,
+// which can fail in each way on purpose.
+
+#include "DownloadSandbox.h"
+#include "FakeYtDlp.h"
+#include "FixtureServer.h"
+#include "Media.h"
+#include "Processes.h"
+#include "StatusLog.h"
+#include "TestEnvironment.h"
+#include "VideoSite.h"
+#include "base/Preferences.h"
+#include "download/DownloadManager.h"
+#include "download/HistoryStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+#include <qcoro/qcorotask.h>
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The name of the lookup's answer in a download's work folder.
+const QString answerName = QStringLiteral("lookup.temp.json");
+
+QString pagePath(const QString &slug)
+{
+    return QStringLiteral("/watch/") + slug;
+}
+
+} // namespace
+
+class TestOneExtraction : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void downloadReadsThePageOnceWhileTheLookupIsFresh_data();
+    void downloadReadsThePageOnceWhileTheLookupIsFresh();
+    void expiredMediaLinksFallBackToTheAddress_data();
+    void expiredMediaLinksFallBackToTheAddress();
+    void pauseAndResumeOfADownloadFromTheAnswer();
+    void onlyAFailureBeforeAnyMediaGoesBackToTheAddress_data();
+    void onlyAFailureBeforeAnyMediaGoesBackToTheAddress();
+
+private:
+    // An engine over the sandbox whose clock stands still at m_now until a test moves it.
+    std::unique_ptr<DownloadManager> makeManager();
+    // Adds a download that runs for minutes and waits until its process runs: jobs added meanwhile
+    // wait in the queue. Yields its id.
+    QString holdTheRunner(DownloadManager &manager);
+    // Deletes that download, so the next job starts after the pause.
+    static void releaseTheRunner(DownloadManager &manager, const QString &holdId);
+    static QString status(const DownloadManager &manager, const QString &id)
+    {
+        const int index = manager.indexOf(id);
+        return index < 0 ? QStringLiteral("<gone>") : manager.downloads().at(index).status();
+    }
+    // Sets the download type and its format.
+    static void choose(const QString &type, const QString &format);
+    // No work folder (nor anything else hidden) is left in the download folder.
+    bool noWorkFolderLeft() const
+    {
+        return QDir(m_sandbox->save + QStringLiteral("/QUOR"))
+            .entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)
+            .isEmpty();
+    }
+
+    FixtureServer m_server;
+    std::unique_ptr<VideoSite> m_site;
+    std::unique_ptr<DownloadSandbox> m_sandbox;
+    qint64 m_now = 0;
+};
+
+void TestOneExtraction::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("quor"));
+    QVERIFY(m_server.start());
+    m_site = std::make_unique<VideoSite>(m_server);
+}
+
+void TestOneExtraction::init()
+{
+    m_sandbox = std::make_unique<DownloadSandbox>();
+    QVERIFY(m_sandbox->isReady());
+    m_server.clearRequests();
+    m_now = QDateTime::currentMSecsSinceEpoch();
+}
+
+void TestOneExtraction::cleanup()
+{
+    // Nothing a test started outlives it.
+    QTRY_VERIFY_WITH_TIMEOUT(processesMentioning(m_sandbox->tools).isEmpty(), 20000);
+    Preferences::instance().clear();
+}
+
+std::unique_ptr<DownloadManager> TestOneExtraction::makeManager()
+{
+    DownloadManager::Options options;
+    options.pauseBetweenDownloads = 300ms;
+    options.toolsFolder = m_sandbox->tools;
+    options.clock = [this] { return m_now; };
+    return std::make_unique<DownloadManager>(std::function<void()>{}, options);
+}
+
+QString TestOneExtraction::holdTheRunner(DownloadManager &manager)
+{
+    // About 60 KB at 500 bytes a second: two minutes, never over before the test releases it.
+    const VideoSite::Video hold = m_site->addVideo(QStringLiteral("hold"), QStringLiteral("Hold"), 65, 2, 500);
+    if (hold.pageUrl.isEmpty())
+        return QString();
+    QCoro::waitFor(manager.addDownload(hold.pageUrl));
+    const QString id = manager.downloads().last().id();
+    return QTest::qWaitFor([&] { return manager.hasActiveProcess(id); }, 60000) ? id : QString();
+}
+
+void TestOneExtraction::releaseTheRunner(DownloadManager &manager, const QString &holdId)
+{
+    QCoro::waitFor(manager.deleteDownload(holdId));
+}
+
+void TestOneExtraction::choose(const QString &type, const QString &format)
+{
+    Preferences &preferences = Preferences::instance();
+    preferences.setText(QStringLiteral("downloadType"), type);
+    preferences.setText(type == QLatin1String("Audio") ? QStringLiteral("audioFormat") : QStringLiteral("videoFormat"),
+                        format);
+}
+
+void TestOneExtraction::downloadReadsThePageOnceWhileTheLookupIsFresh_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("separateStreams");
+    QTest::addColumn<bool>("waits");      // the job waits in the queue behind another download
+    QTest::addColumn<qint64>("waitedMs"); // how far the engine's clock moves while it waits
+    QTest::addColumn<int>("pageFetches"); // the lookup's, and the download's when it reads the page
+    QTest::addColumn<QStringList>("streams");
+    const qint64 limit =
+        std::chrono::duration_cast<std::chrono::milliseconds>(DownloadManager::lookupReuseLimit).count();
+    const QStringList audio{QStringLiteral("audio")};
+    const QStringList video{QStringLiteral("video"), QStringLiteral("audio")};
+    QTest::newRow("audio, right after its lookup") << "Audio"
+                                                   << "mp3" << false << false << qint64(0) << 1 << audio;
+    QTest::newRow("video from separate streams, right after its lookup")
+        << "Video"
+        << "mkv" << true << false << qint64(0) << 1 << video;
+    QTest::newRow("audio, after waiting as long as the limit") << "Audio"
+                                                               << "mp3" << false << true << limit << 1 << audio;
+    QTest::newRow("audio, after waiting longer than the limit") << "Audio"
+                                                                << "mp3" << false << true << limit + 1 << 2 << audio;
+    QTest::newRow("video, after waiting longer than the limit")
+        << "Video"
+        << "mp4" << true << true << limit + 60'000 << 2 << video;
+}
+
+void TestOneExtraction::downloadReadsThePageOnceWhileTheLookupIsFresh()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, format);
+    QFETCH(bool, separateStreams);
+    QFETCH(bool, waits);
+    QFETCH(qint64, waitedMs);
+    QFETCH(int, pageFetches);
+    QFETCH(QStringList, streams);
+    choose(type, format);
+    const QString slug = QStringLiteral("clip-") + format + (separateStreams ? QStringLiteral("-dash") : QString());
+    const VideoSite::Video video =
+        m_site->addVideo(slug, QStringLiteral("Test Clip"), 65, 2, 0,
+                         separateStreams ? VideoSite::Delivery::SeparateStreams : VideoSite::Delivery::SingleFile);
+    QVERIFY(!video.pageUrl.isEmpty());
+    auto manager = makeManager();
+    StatusLog log(*manager);
+    const QString holdId = waits ? holdTheRunner(*manager) : QString();
+    QVERIFY(!waits || !holdId.isEmpty());
+
+    QCoro::waitFor(manager->addDownload(video.pageUrl));
+    const QString id = manager->downloads().last().id();
+    QCOMPARE(m_server.requestCount(pagePath(slug)), 1); // the lookup
+    if (waits) {
+        QVERIFY(!manager->hasActiveProcess(id));
+        m_now += waitedMs;
+        releaseTheRunner(*manager, holdId);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(status(*manager, id), QStringLiteral("Completed"), 120000);
+    QVERIFY(!log.of(id).contains(QStringLiteral("Failed")));
+
+    // Fresh, the download took what it needed from the lookup: the page was read once.
+    QCOMPARE(m_server.requestCount(pagePath(slug)), pageFetches);
+    // The right file, and only that, in the download folder.
+    const QString name = QStringLiteral("Test_Clip.") + format;
+    QCOMPARE(m_sandbox->savedFiles(), QStringList{name});
+    const QString path = m_sandbox->save + QStringLiteral("/QUOR/") + name;
+    QCOMPARE(manager->downloads().at(manager->indexOf(id)).text(u"filePath"), path);
+    QStringList found = probeStreams(path);
+    found.removeAll(QStringLiteral("data"));
+    if (type == QLatin1String("Audio"))
+        found.removeAll(QStringLiteral("video")); // the embedded thumbnail
+    QCOMPARE(found, streams);
+    QVERIFY(probeDuration(path) > 1.0);
+    QTRY_VERIFY_WITH_TIMEOUT(noWorkFolderLeft(), 20000);
+    // The lookup's answer stays with the job: the stored list never holds it (its media address).
+    const QString stored = HistoryStore::instance().read().value_or(QString());
+    QVERIFY(stored.contains(id));
+    QVERIFY(!stored.contains(video.mediaUrl));
+    QVERIFY(!stored.contains(QLatin1String("formats")));
+}
+
+void TestOneExtraction::expiredMediaLinksFallBackToTheAddress_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("separateStreams");
+    QTest::newRow("audio from one file") << "Audio"
+                                         << "mp3" << false;
+    // The segments of the manifest fail; yt-dlp leaves empty partial files behind.
+    QTest::newRow("video from separate streams") << "Video"
+                                                 << "mkv" << true;
+}
+
+void TestOneExtraction::expiredMediaLinksFallBackToTheAddress()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, format);
+    QFETCH(bool, separateStreams);
+    choose(type, format);
+    const QString slug = QStringLiteral("signed-") + format;
+    const VideoSite::Video video =
+        m_site->addVideo(slug, QStringLiteral("Signed Clip"), 65, 2, 0,
+                         separateStreams ? VideoSite::Delivery::SeparateStreams : VideoSite::Delivery::SingleFile);
+    QVERIFY(!video.pageUrl.isEmpty());
+    m_site->signLinks(slug);
+    ConsoleCapture console;
+    auto manager = makeManager();
+    StatusLog log(*manager);
+    const QString holdId = holdTheRunner(*manager);
+    QVERIFY(!holdId.isEmpty());
+
+    QCoro::waitFor(manager->addDownload(video.pageUrl));
+    const QString id = manager->downloads().last().id();
+    QCOMPARE(m_server.requestCount(pagePath(slug)), 1);
+    // While the job waits, well within the limit, the site ends the links it handed out.
+    m_site->expireLinks(slug);
+    releaseTheRunner(*manager, holdId);
+
+    QTRY_COMPARE_WITH_TIMEOUT(status(*manager, id), QStringLiteral("Completed"), 120000);
+    // The download first tried the lookup's link, then read the page again for a new one; the row
+    // never said "Failed" and has no reason for a failure.
+    QVERIFY(m_site->expiredRequests(slug) >= 1);
+    QCOMPARE(m_server.requestCount(pagePath(slug)), 2);
+    QVERIFY2(!log.of(id).contains(QStringLiteral("Failed")), qPrintable(log.of(id).join(QLatin1String(" | "))));
+    QCOMPARE(log.of(id).last(), QStringLiteral("Completed"));
+    QVERIFY(manager->downloads().at(manager->indexOf(id)).text(u"failureReason").isEmpty());
+    QVERIFY(console.contains(QStringLiteral("could not use its lookup's answer")));
+
+    const QString name = QStringLiteral("Signed_Clip.") + format;
+    QCOMPARE(m_sandbox->savedFiles(), QStringList{name});
+    QVERIFY(probeDuration(m_sandbox->save + QStringLiteral("/QUOR/") + name) > 1.0);
+    QTRY_VERIFY_WITH_TIMEOUT(noWorkFolderLeft(), 20000);
+}
+
+void TestOneExtraction::pauseAndResumeOfADownloadFromTheAnswer()
+{
+    // ~1 MB at 120 KB/s: slow enough to be caught running.
+    const VideoSite::Video slow = m_site->addVideo(QStringLiteral("slow"), QStringLiteral("Slow"), 65, 25, 120'000);
+    QVERIFY(!slow.pageUrl.isEmpty());
+    auto manager = makeManager();
+    QCoro::waitFor(manager->addDownload(slow.pageUrl));
+    const QString id = manager->downloads().last().id();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->downloads().at(0).progress().value_or(0) > 3, 60000);
+
+    // The run loads the lookup's answer from its work folder: yt-dlp's description of the page.
+    QCOMPARE(m_server.requestCount(pagePath(QStringLiteral("slow"))), 1);
+    const QString answerPath = m_sandbox->unfinishedPath(answerName);
+    QVERIFY(!answerPath.isEmpty());
+    QByteArray answer;
+    {
+        QFile file(answerPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        answer = file.readAll();
+    }
+    const QJsonObject description = QJsonDocument::fromJson(answer).object();
+    QCOMPARE(description.value(QStringLiteral("webpage_url")).toString(), slow.pageUrl);
+    QVERIFY(!description.value(QStringLiteral("formats")).toArray().isEmpty());
+
+    manager->pauseDownload(id);
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 20000);
+    QCOMPARE(status(*manager, id), QStringLiteral("Paused"));
+    // What stays for the resume is yt-dlp's partial file; the answer went with its run.
+    const QStringList unfinished = m_sandbox->unfinishedFiles();
+    QVERIFY2(unfinished.contains(QStringLiteral("Slow.mp4.part")), qPrintable(unfinished.join(u' ')));
+    QVERIFY2(!unfinished.contains(answerName), qPrintable(unfinished.join(u' ')));
+    QVERIFY(m_sandbox->savedFiles().isEmpty());
+
+    // An application killed during the run leaves the answer behind: the resume is not disturbed.
+    {
+        QFile file(QFileInfo(m_sandbox->unfinishedPath(QStringLiteral("Slow.mp4.part"))).dir().filePath(answerName));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(answer), answer.size());
+    }
+    QCoro::waitFor(manager->resumeDownload(id));
+    QCOMPARE(status(*manager, id), QStringLiteral("Completed"));
+    QCOMPARE(m_sandbox->savedFiles(), QStringList{QStringLiteral("Slow.mp3")});
+    QVERIFY(probeDuration(m_sandbox->save + QStringLiteral("/QUOR/Slow.mp3")) > 24);
+    QVERIFY(noWorkFolderLeft());
+}
+
+void TestOneExtraction::onlyAFailureBeforeAnyMediaGoesBackToTheAddress_data()
+{
+    QTest::addColumn<QString>("reused"); // how the run from the answer behaves (the fake's parameters)
+    QTest::addColumn<QString>("stop");   // "pause" or "cancel" while it runs, or nothing
+    QTest::addColumn<QString>("final");
+    QTest::addColumn<QStringList>("runs"); // what each download run loaded: "answer" or "address"
+    QTest::addColumn<QString>("firstEnd"); // how the answer's run ended: "exit <code>" or "signal"
+    const QStringList once{QStringLiteral("answer")};
+    QTest::newRow("fails before writing anything")
+        << "reused=fail&after=0"
+        << ""
+        << "Completed" << QStringList{QStringLiteral("answer"), QStringLiteral("address")} << "exit 1";
+    QTest::newRow("fails after progress") << "reused=fail&after=1"
+                                          << ""
+                                          << "Failed" << once << "exit 1";
+    QTest::newRow("fails having written media, without a progress line") << "reused=fail&after=1&progress=0"
+                                                                         << ""
+                                                                         << "Failed" << once << "exit 1";
+    QTest::newRow("paused before writing anything") << "reused=slow&stall=0&every=0"
+                                                    << "pause"
+                                                    << "Paused" << once << "signal";
+    QTest::newRow("cancelled before writing anything") << "reused=slow&stall=0&every=0"
+                                                       << "cancel"
+                                                       << "Cancelled" << once << "signal";
+}
+
+void TestOneExtraction::onlyAFailureBeforeAnyMediaGoesBackToTheAddress()
+{
+    QFETCH(QString, reused);
+    QFETCH(QString, stop);
+    QFETCH(QString, final);
+    QFETCH(QStringList, runs);
+    QFETCH(QString, firstEnd);
+    DownloadSandbox fake([](const QString &tools) { return makeFakeTools(tools); });
+    QVERIFY2(fake.isReady(), "the fake yt-dlp needs python3 and tests/support/fake-yt-dlp.py");
+    // The lookup names the media, so the download loads its answer; the address's own run succeeds.
+    const QString address =
+        fakeAddress(QStringLiteral("ok"), QStringLiteral("Song"), QStringLiteral("formats=1&") + reused);
+    auto manager = fake.makeManager(std::chrono::milliseconds(30));
+    StatusLog log(*manager);
+    QCoro::waitFor(manager->addDownload(address));
+    const QString id = manager->downloads().last().id();
+    if (!stop.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(fakeDownloads(fake.tools).size(), 1, 20000);
+        stop == QLatin1String("pause") ? manager->pauseDownload(id) : manager->cancelDownload(id);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->isDownloading(), 20000);
+    QCOMPARE(status(*manager, id), final);
+    // A run that goes back to the address does so before anything is shown as failed.
+    if (final != QLatin1String("Failed"))
+        QVERIFY2(!log.of(id).contains(QStringLiteral("Failed")), qPrintable(log.of(id).join(QLatin1String(" | "))));
+
+    QStringList loaded;
+    for (const FakeRun &run : fakeDownloads(fake.tools)) {
+        QCOMPARE(run.address, address);
+        const bool fromAnswer = run.hasArgument(QStringLiteral("--load-info-json"));
+        loaded << (fromAnswer ? QStringLiteral("answer") : QStringLiteral("address"));
+        // The answer's run names no address; the address's run ends with it, after "--".
+        QCOMPARE(run.arguments.contains(QStringLiteral("--")), !fromAnswer);
+    }
+    QCOMPARE(loaded, runs);
+    const QList<FakeRun> all = fakeRuns(fake.tools);
+    const qint64 firstPid = fakeDownloads(fake.tools).first().pid;
+    const auto end = std::find_if(all.begin(), all.end(), [&](const FakeRun &run) {
+        return run.event == QLatin1String("end") && run.pid == firstPid;
+    });
+    QVERIFY(end != all.end());
+    QCOMPARE(end->how == QLatin1String("exit") ? QStringLiteral("exit %1").arg(end->code) : end->how, firstEnd);
+    if (final == QLatin1String("Failed"))
+        QVERIFY(!manager->downloads().at(manager->indexOf(id)).text(u"failureReason").isEmpty());
+    QCOMPARE(fake.savedFiles(),
+             final == QLatin1String("Completed") ? QStringList{QStringLiteral("Song.mp3")} : QStringList());
+    // The answer is never left for a resume, nor moved out.
+    QVERIFY(!fake.unfinishedFiles().contains(answerName));
+    QTRY_VERIFY_WITH_TIMEOUT(processesMentioning(fake.tools).isEmpty(), 10000);
+}
+
+QUOR_TEST_MAIN_CORE(TestOneExtraction)
+#include "test_oneextraction.moc"
