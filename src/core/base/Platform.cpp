@@ -276,6 +276,17 @@ QString toolPath(const QString &toolsFolder, Tool tool)
     return QDir(toolsFolder).filePath(toolFileName(tool));
 }
 
+QString sharedLibraryFile(const QString &name, int majorVersion)
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("%1-%2.dll").arg(name).arg(majorVersion);
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("lib%1.%2.dylib").arg(name).arg(majorVersion);
+#else
+    return QStringLiteral("lib%1.so.%2").arg(name).arg(majorVersion);
+#endif
+}
+
 QString ytDlpReleaseAssetName()
 {
 #if defined(Q_OS_WIN)

@@ -57,4 +57,8 @@ bool makeExecutable(const QString &path);
 // The current user's Downloads folder, or nothing when the system has none.
 std::optional<QString> downloadsFolderPath();
 
+// The file name of a shared library by its base name and major version, as the system names it:
+// ("avformat", 59) gives "libavformat.so.59" on Linux, "avformat-59.dll" on Windows.
+QString sharedLibraryFile(const QString &name, int majorVersion);
+
 } // namespace Platform

@@ -1,11 +1,12 @@
 #include "library/MediaMetadata.h"
 
+#include "base/Platform.h"
 #include "library/MediaScanner.h"
 
 #include <QFile>
+#include <QLibrary>
 
 #include <memory>
-#include <mutex>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -18,15 +19,68 @@ namespace MediaMetadata {
 
 namespace {
 
+// The few functions of FFmpeg's libraries used here, found when the first file is read (the
+// libraries are not linked; see src/core/CMakeLists.txt). The major versions are those of the
+// headers the structures are read with.
+struct LibAv
+{
+    decltype(&avformat_open_input) openInput = nullptr;
+    decltype(&avformat_find_stream_info) findStreamInfo = nullptr;
+    decltype(&avformat_close_input) closeInput = nullptr;
+    decltype(&av_dict_get) dictGet = nullptr;
+    decltype(&av_strerror) errorText = nullptr;
+    decltype(&av_log_set_level) setLogLevel = nullptr;
+    QString failure; // why they are not there; empty when all are
+
+    static const LibAv &instance()
+    {
+        static const LibAv loaded = load();
+        return loaded;
+    }
+
+private:
+    template<typename Function>
+    static void resolve(QLibrary &library, const char *name, Function &function, QString &failure)
+    {
+        function = reinterpret_cast<Function>(library.resolve(name));
+        if (!function && failure.isEmpty())
+            failure = QStringLiteral("%1 has no %2").arg(library.fileName(), QLatin1String(name));
+    }
+
+    static LibAv load()
+    {
+        LibAv av;
+        // Loaded for the rest of the run: QLibrary never unloads what it did not load itself.
+        QLibrary format(Platform::sharedLibraryFile(QStringLiteral("avformat"), LIBAVFORMAT_VERSION_MAJOR));
+        QLibrary util(Platform::sharedLibraryFile(QStringLiteral("avutil"), LIBAVUTIL_VERSION_MAJOR));
+        for (QLibrary *library : {&format, &util}) {
+            if (!library->load()) {
+                av.failure = QStringLiteral("FFmpeg's library could not be loaded: ") + library->errorString();
+                return av;
+            }
+        }
+        resolve(format, "avformat_open_input", av.openInput, av.failure);
+        resolve(format, "avformat_find_stream_info", av.findStreamInfo, av.failure);
+        resolve(format, "avformat_close_input", av.closeInput, av.failure);
+        resolve(util, "av_dict_get", av.dictGet, av.failure);
+        resolve(util, "av_strerror", av.errorText, av.failure);
+        resolve(util, "av_log_set_level", av.setLogLevel, av.failure);
+        // Probing arbitrary files makes libav chatty on stderr; failures are reported through `error`.
+        if (av.failure.isEmpty())
+            av.setLogLevel(AV_LOG_FATAL);
+        return av;
+    }
+};
+
 struct InputCloser
 {
-    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
+    void operator()(AVFormatContext *context) const { LibAv::instance().closeInput(&context); }
 };
 
 QString libavError(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    LibAv::instance().errorText(code, text, sizeof text);
     return QString::fromUtf8(text);
 }
 
@@ -57,13 +111,15 @@ std::optional<QByteArray> coverPicture(const AVFormatContext *context)
 
 std::optional<Tags> read(const QString &path, QString *error)
 {
-    // Probing arbitrary files makes libav chatty on stderr; failures are reported through `error`.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
-
+    const LibAv &av = LibAv::instance();
+    if (!av.failure.isEmpty()) {
+        if (error)
+            *error = av.failure;
+        return std::nullopt;
+    }
     const QByteArray fileName = QFile::encodeName(path);
     AVFormatContext *raw = nullptr;
-    if (const int code = avformat_open_input(&raw, fileName.constData(), nullptr, nullptr); code < 0) {
+    if (const int code = av.openInput(&raw, fileName.constData(), nullptr, nullptr); code < 0) {
         if (error)
             *error = libavError(code);
         return std::nullopt;
@@ -72,7 +128,7 @@ std::optional<Tags> read(const QString &path, QString *error)
 
     // Most containers state their duration in the header; the others need a look at the streams.
     if (context->duration == AV_NOPTS_VALUE || !hasPlayableStream(context.get())) {
-        if (const int code = avformat_find_stream_info(context.get(), nullptr); code < 0) {
+        if (const int code = av.findStreamInfo(context.get(), nullptr); code < 0) {
             if (error)
                 *error = libavError(code);
             return std::nullopt;
@@ -85,7 +141,7 @@ std::optional<Tags> read(const QString &path, QString *error)
     }
 
     Tags tags;
-    if (const AVDictionaryEntry *title = av_dict_get(context->metadata, "title", nullptr, 0))
+    if (const AVDictionaryEntry *title = av.dictGet(context->metadata, "title", nullptr, 0))
         tags.title = QString::fromUtf8(title->value);
     if (context->duration != AV_NOPTS_VALUE && context->duration >= 0)
         tags.durationMs = context->duration / (AV_TIME_BASE / 1000);
