@@ -13,6 +13,8 @@
 #include "screens/PlaylistFoldersScreen.h"
 #include "screens/RecentDownloadScreen.h"
 #include "screens/VideoFilesScreen.h"
+#include "widgets/AnimatedPicture.h"
+#include "widgets/Card.h"
 #include "widgets/DownloadBar.h"
 #include "widgets/DropdownButtonWithOverlay.h"
 #include "widgets/MessageBar.h"
@@ -105,6 +107,7 @@ private Q_SLOTS:
     void rowsShowWhatTheEngineHolds();
     void stoppedAndFailedRowsSayWhatHappened();
     void everyControlHasAnAccessibleName();
+    void cardPicturesMoveOnlyWhileSeen();
 
 private:
     std::unique_ptr<DashboardScreen> makeWindow();
@@ -885,6 +888,65 @@ void TestDashboard::everyControlHasAnAccessibleName()
         reached = QApplication::focusWidget() == window->downloadBar()->pasteButton();
     }
     QVERIFY(reached);
+}
+
+// The card's two animated pictures: every frame decoded once, the picture repainting only itself,
+// and no clock at all while the window is hidden or minimised.
+void TestDashboard::cardPicturesMoveOnlyWhileSeen()
+{
+    auto window = makeWindow();
+    auto *picture = window->findChild<AnimatedPicture *>(QStringLiteral("cardPicture"));
+    auto *buy = window->findChild<QPushButton *>(QStringLiteral("buyButton"));
+    QVERIFY(picture && buy);
+    auto *buyIcon = buy->findChild<FramePlayer *>();
+    QVERIFY(buyIcon);
+    const QList<FramePlayer *> players = {picture->player(), buyIcon};
+    for (FramePlayer *player : players)
+        QTRY_VERIFY(player->isRunning());
+    QCOMPARE(buy->icon().pixmap(QSize(25, 25)).isNull(), false);
+
+    // The card under the picture is not painted again for each frame.
+    struct PaintCounter : QObject
+    {
+        QRect watched; // counts the paints that reach into it (all when empty)
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                paints += watched.isEmpty() || static_cast<QPaintEvent *>(event)->region().intersects(watched);
+            return false;
+        }
+    } cardPaints, picturePaints;
+    auto *card = window->findChild<Card *>(QStringLiteral("quorCard"));
+    QVERIFY(card);
+    QTest::qWait(50); // the first frames of the window are painted
+    cardPaints.watched = picture->geometry();
+    card->installEventFilter(&cardPaints);
+    picture->installEventFilter(&picturePaints);
+    // Two rounds of the twelve frames (80 ms each).
+    QTRY_VERIFY_WITH_TIMEOUT(picturePaints.paints >= 24, 10000);
+    QCOMPARE(picture->player()->decodedFrames(), 12);
+    QCOMPARE(cardPaints.paints, 0);
+
+    window->hide();
+    for (FramePlayer *player : players)
+        QTRY_VERIFY(!player->isRunning());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    for (FramePlayer *player : players)
+        QTRY_VERIFY(player->isRunning());
+    window->showMinimized();
+    for (FramePlayer *player : players)
+        QTRY_VERIFY(!player->isRunning());
+    window->showNormal();
+    for (FramePlayer *player : players)
+        QTRY_VERIFY(player->isRunning());
+
+    // Another screen over the dashboard hides it: the clocks stop with it.
+    window->findChild<QWidget *>(QStringLiteral("sidebar"))->hide();
+    for (FramePlayer *player : players)
+        QTRY_VERIFY(!player->isRunning());
+    QCOMPARE(picture->player()->decodedFrames(), 12);
 }
 
 QUOR_TEST_MAIN_GUI(TestDashboard)

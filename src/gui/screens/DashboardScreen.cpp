@@ -11,33 +11,18 @@
 #include "screens/RecentDownloadScreen.h"
 #include "screens/VideoFilesScreen.h"
 #include "update/UpdateManager.h"
+#include "widgets/AnimatedPicture.h"
 #include "widgets/Card.h"
 #include "widgets/DownloadBar.h"
 #include "widgets/Icons.h"
 #include "widgets/SidebarEntry.h"
 
 #include <QLabel>
-#include <QMovie>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSvgWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel *animatedPicture(const QString &assetPath, QSize size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    auto *movie = new QMovie(Icons::resourcePath(assetPath), QByteArray(), label);
-    movie->setScaledSize(size);
-    label->setMovie(movie);
-    label->setFixedSize(size);
-    movie->start();
-    return label;
-}
-
-} // namespace
 
 DashboardScreen::DashboardScreen(QWidget *parent)
     : QWidget(parent)
@@ -147,16 +132,20 @@ QWidget *DashboardScreen::_buildSidebar()
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(16, 16, 16, 16);
     cardLayout->setSpacing(12);
-    cardLayout->addWidget(animatedPicture(QStringLiteral("assets/images/quor_logo.gif"), QSize(100, 100), card), 0,
-                          Qt::AlignHCenter);
+    // The card is white under the picture: it repaints only itself, frame after frame.
+    auto *picture = new AnimatedPicture(Icons::resourcePath(QStringLiteral("assets/images/quor_logo.gif")),
+                                        QSize(100, 100), Qt::white, card);
+    picture->setObjectName(QStringLiteral("cardPicture"));
+    cardLayout->addWidget(picture, 0, Qt::AlignHCenter);
     auto *buy = new QPushButton(QStringLiteral("Buy Me Quors"));
     buy->setAccessibleName(QStringLiteral("Buy Me Quors"));
     buy->setCursor(Qt::PointingHandCursor);
-    QMovie *buyIcon =
-        new QMovie(Icons::resourcePath(QStringLiteral("assets/images/buy_me_quors.gif")), QByteArray(), buy);
-    connect(buyIcon, &QMovie::frameChanged, buy, [buy, buyIcon] { buy->setIcon(QIcon(buyIcon->currentPixmap())); });
-    buyIcon->start();
+    buy->setObjectName(QStringLiteral("buyButton"));
+    auto *buyIcon =
+        new FramePlayer(Icons::resourcePath(QStringLiteral("assets/images/buy_me_quors.gif")), QSize(25, 25), buy);
+    buy->setIcon(animatedIcon(buyIcon));
     buy->setIconSize(QSize(25, 25));
+    connect(buyIcon, &FramePlayer::frameChanged, buy, qOverload<>(&QWidget::update));
     cardLayout->addWidget(buy);
     layout->addWidget(card, 0, Qt::AlignHCenter);
     return sidebar;
