@@ -69,15 +69,18 @@ void ToolUpdates::scheduleStart()
     if (m_scheduled)
         return;
     m_scheduled = true;
-    // Both start once the window has been drawn, and neither holds it up.
-    QTimer::singleShot(0, this,
-                       [this] { startDetached(logVersions(), QStringLiteral("Reading the tools' versions")); });
-    QTimer::singleShot(m_checkDelay, this, [this] { startDetached(runCheck(m_updater->checkIfDue()), checkDoing); });
+    // A while after the window shows, so that no tool (yt-dlp starts a whole Python) competes with
+    // the start of the application: first the versions for the log, then the update check.
+    QTimer::singleShot(m_checkDelay, this, [this] { startDetached(logVersionsThenCheck(), checkDoing); });
 }
 
-QCoro::Task<> ToolUpdates::logVersions()
+QCoro::Task<> ToolUpdates::logVersionsThenCheck()
 {
+    QPointer<ToolUpdates> self(this);
     const QString toolsFolder = m_toolsFolder.isEmpty() ? Platform::toolsFolder() : m_toolsFolder;
     const ToolVersions::Installed versions = co_await ToolVersions::installed(toolsFolder, m_versionTimeLimit);
     consoleLine(ToolVersions::describe(versions));
+    if (!self)
+        co_return;
+    co_await runCheck(m_updater->checkIfDue());
 }

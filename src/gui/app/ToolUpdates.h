@@ -43,7 +43,7 @@ protected:
 private:
     void scheduleStart();
     // Writes the versions of the tools to the console.
-    QCoro::Task<> logVersions();
+    QCoro::Task<> logVersionsThenCheck();
 
     QPointer<DownloadManager> m_manager;
     QPointer<QWidget> m_window;
