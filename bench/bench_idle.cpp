@@ -1,0 +1,188 @@
+// The application at rest against a bare Qt Widgets window (a list and four buttons), each a process
+// of its own (probe_app.cpp, probe_bare.cpp), both running side by side (at rest they do not compete).
+// Once both windows have painted their first frame and 2 s have passed, each is measured for 10 s
+// in three states, switched by a line on its standard input (1 s of settling after each switch):
+// shown, hidden (window()->hide()) and minimised (showMinimized()). Per state:
+// - CPU: user + system time of all its threads (/proc/<pid>/stat; Linux counts in 10 ms ticks), in
+//   milliseconds per 10 s;
+// - wake-ups: voluntary + involuntary context switches of all its threads
+//   (/proc/<pid>/task/*/status), per second.
+// The application starts with a 1,000-download history and its tools in place. 3 rounds, medians.
+//
+//   bench_idle [--rounds N]
+
+#include "ProbeHome.h"
+#include "ProcessBench.h"
+#include "TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QMap>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace processbench;
+
+namespace {
+
+constexpr qint64 second = 1'000'000'000;
+constexpr qint64 settleAfterStart = 2 * second;
+constexpr qint64 settleAfterSwitch = 1 * second;
+constexpr qint64 measured = 10 * second;
+
+const std::array<const char *, 3> states = {"shown", "hidden", "minimised"};
+
+struct Window
+{
+    QString name;
+    QString log;
+    std::unique_ptr<Child> child;
+    // The last sample.
+    qint64 at = 0;
+    double cpuMs = 0;
+    QHash<QString, ThreadSwitches> threads;
+};
+
+struct Figures
+{
+    std::vector<double> cpuMsPer10s;
+    std::vector<double> wakeupsPerSecond;
+    QMap<QString, double> wakeupsByThread; // per second, by thread name, summed over the rounds
+};
+
+void takeSample(Window &window)
+{
+    window.at = monotonicNs();
+    window.cpuMs = processorMs(window.child->pid()).value_or(0);
+    window.threads = threadContextSwitches(window.child->pid());
+}
+
+void addFigures(const Window &before, Figures &figures)
+{
+    const double seconds = double(monotonicNs() - before.at) / 1e9;
+    const double cpuMs = processorMs(before.child->pid()).value_or(0) - before.cpuMs;
+    double switches = 0;
+    const QHash<QString, ThreadSwitches> after = threadContextSwitches(before.child->pid());
+    for (auto thread = after.cbegin(); thread != after.cend(); ++thread) {
+        // A thread that started meanwhile counts from 0.
+        const double more = double(thread->switches - before.threads.value(thread.key()).switches);
+        switches += more;
+        figures.wakeupsByThread[thread->name] += more / seconds;
+    }
+    figures.cpuMsPer10s.push_back(cpuMs * 10 / seconds);
+    figures.wakeupsPerSecond.push_back(switches / seconds);
+}
+
+// "main 22.1, QThread 1.0": the threads that woke, by name, per second (a mean over the rounds).
+QString byThreadText(const QMap<QString, double> &sums, int rounds)
+{
+    QStringList texts;
+    for (auto thread = sums.cbegin(); thread != sums.cend(); ++thread) {
+        if (thread.value() / rounds >= 0.05)
+            texts << QStringLiteral("%1 %2").arg(thread.key()).arg(thread.value() / rounds, 0, 'f', 1);
+    }
+    return texts.join(QStringLiteral(", "));
+}
+
+// One round: both windows started, measured in each state, ended. Adds to figures[state][window].
+bool measureRound(const ProbeHome &home, std::array<std::array<Figures, 2>, 3> &figures)
+{
+    home.restoreHistory();
+    std::array<Window, 2> windows;
+    windows[0].name = QStringLiteral("app");
+    windows[1].name = QStringLiteral("bare");
+    for (Window &window : windows) {
+        window.log = home.errorFile(window.name + QStringLiteral("-idle"));
+        window.child = std::make_unique<Child>(window.name == QLatin1String("app") ? ProbeHome::appProbe()
+                                                                                   : ProbeHome::bareProbe(),
+                                               QStringList{QStringLiteral("--commands")}, window.log);
+    }
+    for (Window &window : windows) {
+        if (!window.child->isRunning() || !window.child->awaitReport("painted", monotonicNs() + 60 * second)) {
+            printFailure(window.name + QStringLiteral(" painted nothing within 60 s"), window.log);
+            return false;
+        }
+    }
+    sleepFor(settleAfterStart);
+    for (size_t state = 0; state < states.size(); ++state) {
+        if (state > 0) {
+            for (Window &window : windows)
+                window.child->writeLine(states[state]);
+            for (Window &window : windows) {
+                const std::optional<std::string> now = window.child->awaitReport("state", monotonicNs() + 30 * second);
+                if (now != std::string(states[state])) {
+                    printFailure(window.name + QStringLiteral(" did not become ") + QLatin1String(states[state]),
+                                 window.log);
+                    return false;
+                }
+            }
+            sleepFor(settleAfterSwitch);
+        }
+        for (Window &window : windows)
+            takeSample(window);
+        sleepFor(measured);
+        for (size_t w = 0; w < windows.size(); ++w)
+            addFigures(windows[w], figures[state][w]);
+    }
+    for (Window &window : windows)
+        window.child->writeLine("quit");
+    for (Window &window : windows)
+        window.child->finish(monotonicNs() + 10 * second);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    int rounds = 3;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--rounds") == 0)
+            rounds = std::max(1, std::atoi(argv[i + 1]));
+    }
+    testsupport::isolateEnvironment();
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quor"));
+    prepareChildEnvironment();
+    ProbeHome home;
+    if (!home.prepare(1000))
+        return 1;
+
+    print(QStringLiteral("Idle: the application (1,000 downloads in its history) and a bare Qt Widgets window (a "
+                         "list, four buttons)\nat rest, side by side, 2 s after their first frame: CPU (user + system, "
+                         "all threads) and wake-ups\n(context switches, all threads) over 10 s shown, hidden and "
+                         "minimised; %1.")
+              .arg(rounds == 1 ? QStringLiteral("one round") : QStringLiteral("%1 rounds, medians").arg(rounds)));
+    std::array<std::array<Figures, 2>, 3> figures;
+    for (int round = 0; round < rounds; ++round) {
+        if (!measureRound(home, figures))
+            return 1;
+    }
+    const QString appName = QStringLiteral("app");
+    const QString bareName = QStringLiteral("bare");
+    for (size_t state = 0; state < states.size(); ++state) {
+        const QString name = QLatin1String(states[state]);
+        const bool shown = state == 0;
+        printRatio(name + QStringLiteral(": CPU per 10 s (ms)"), appName, median(figures[state][0].cpuMsPer10s),
+                   bareName, median(figures[state][1].cpuMsPer10s), 0,
+                   shown ? QStringLiteral("< 50 ms") : QStringLiteral("0 ms"));
+        printRatio(name + QStringLiteral(": wake-ups per s"), appName, median(figures[state][0].wakeupsPerSecond),
+                   bareName, median(figures[state][1].wakeupsPerSecond), 1,
+                   shown ? QStringLiteral("-") : QStringLiteral("0"));
+    }
+    for (size_t state = 0; state < states.size(); ++state) {
+        for (size_t w = 0; w < 2; ++w) {
+            const QString threads = byThreadText(figures[state][w].wakeupsByThread, rounds);
+            if (!threads.isEmpty())
+                print(QStringLiteral("  %1, %2: wake-ups per s by thread: %3")
+                          .arg(w == 0 ? appName : bareName, QLatin1String(states[state]), threads));
+        }
+    }
+    return 0;
+}

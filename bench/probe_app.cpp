@@ -1,0 +1,26 @@
+// The application as main() starts it (QApplication, QuorApp::configureApplication, QuorApp, show,
+// exec), measured by bench_startup and bench_idle: it reports when the main window (the dashboard)
+// has painted its first frame. See ProbeWindow.h for its command line and what it writes.
+
+#include "ProbeWindow.h"
+#include "app/QuorApp.h"
+#include "screens/DashboardScreen.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    probe::Probe::dieWithParent();
+    QApplication application(argc, argv);
+    QuorApp::configureApplication(application);
+    QuorApp app;
+    probe::Probe probe(app, argc, argv, [](QWidget *widget) {
+        for (QObject *object = widget; object; object = object->parent()) {
+            if (qobject_cast<DashboardScreen *>(object))
+                return true;
+        }
+        return false;
+    });
+    app.show();
+    return application.exec();
+}
