@@ -896,14 +896,19 @@ void TestDashboard::cardPicturesMoveOnlyWhileSeen()
 {
     auto window = makeWindow();
     auto *picture = window->findChild<AnimatedPicture *>(QStringLiteral("cardPicture"));
-    auto *buy = window->findChild<QPushButton *>(QStringLiteral("buyButton"));
+    auto *buy = window->findChild<AnimatedIconButton *>(QStringLiteral("buyButton"));
     QVERIFY(picture && buy);
-    auto *buyIcon = buy->findChild<FramePlayer *>();
-    QVERIFY(buyIcon);
-    const QList<FramePlayer *> players = {picture->player(), buyIcon};
+    const QList<FramePlayer *> players = {picture->player(), buy->picture()->player()};
     for (FramePlayer *player : players)
         QTRY_VERIFY(player->isRunning());
-    QCOMPARE(buy->icon().pixmap(QSize(25, 25)).isNull(), false);
+    // The button's picture stands before its text, inside the button, the two centred together.
+    const QRect inButton = buy->picture()->geometry();
+    QVERIFY(buy->rect().contains(inButton));
+    const int textWidth = buy->fontMetrics().horizontalAdvance(buy->text());
+    const int groupLeft = inButton.left();
+    const int groupRight = inButton.right() + AnimatedIconButton::pictureGap + textWidth;
+    QVERIFY2(qAbs((groupLeft + groupRight) / 2 - buy->width() / 2) <= 3,
+             qPrintable(QStringLiteral("%1..%2 in %3").arg(groupLeft).arg(groupRight).arg(buy->width())));
 
     // The card under the picture is not painted again for each frame.
     struct PaintCounter : QObject
@@ -916,17 +921,20 @@ void TestDashboard::cardPicturesMoveOnlyWhileSeen()
                 paints += watched.isEmpty() || static_cast<QPaintEvent *>(event)->region().intersects(watched);
             return false;
         }
-    } cardPaints, picturePaints;
+    } cardPaints, picturePaints, buttonPaints;
     auto *card = window->findChild<Card *>(QStringLiteral("quorCard"));
     QVERIFY(card);
     QTest::qWait(50); // the first frames of the window are painted
     cardPaints.watched = picture->geometry();
     card->installEventFilter(&cardPaints);
     picture->installEventFilter(&picturePaints);
+    buy->installEventFilter(&buttonPaints);
     // Two rounds of the twelve frames (80 ms each).
     QTRY_VERIFY_WITH_TIMEOUT(picturePaints.paints >= 24, 10000);
     QCOMPARE(picture->player()->decodedFrames(), 12);
     QCOMPARE(cardPaints.paints, 0);
+    QCOMPARE(buttonPaints.paints, 0);
+    QVERIFY(buy->picture()->player()->decodedFrames() == 8);
 
     window->hide();
     for (FramePlayer *player : players)

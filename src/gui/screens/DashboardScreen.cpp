@@ -127,8 +127,11 @@ QWidget *DashboardScreen::_buildSidebar()
         QStringLiteral(
             "QPushButton { background: %1; color: white; border: none; border-radius: 10px; padding: 9px 12px; "
             "font-weight: 600; }"
+            // Room for the picture before the text: its width and the gap.
+            "QPushButton#buyButton { padding-left: %3px; }"
             "QPushButton:focus { border: 2px solid %2; }")
-            .arg(Theme::accent.name(), Theme::ink.name()));
+            .arg(Theme::accent.name(), Theme::ink.name())
+            .arg(12 + 25 + AnimatedIconButton::pictureGap));
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(16, 16, 16, 16);
     cardLayout->setSpacing(12);
@@ -137,15 +140,13 @@ QWidget *DashboardScreen::_buildSidebar()
                                         QSize(100, 100), Qt::white, card);
     picture->setObjectName(QStringLiteral("cardPicture"));
     cardLayout->addWidget(picture, 0, Qt::AlignHCenter);
-    auto *buy = new QPushButton(QStringLiteral("Buy Me Quors"));
+    // Its picture repaints alone too: it is drawn on the button's accent colour.
+    auto *buy = new AnimatedIconButton(QStringLiteral("Buy Me Quors"),
+                                       Icons::resourcePath(QStringLiteral("assets/images/buy_me_quors.gif")),
+                                       QSize(25, 25), Theme::accent);
     buy->setAccessibleName(QStringLiteral("Buy Me Quors"));
     buy->setCursor(Qt::PointingHandCursor);
     buy->setObjectName(QStringLiteral("buyButton"));
-    auto *buyIcon =
-        new FramePlayer(Icons::resourcePath(QStringLiteral("assets/images/buy_me_quors.gif")), QSize(25, 25), buy);
-    buy->setIcon(animatedIcon(buyIcon));
-    buy->setIconSize(QSize(25, 25));
-    connect(buyIcon, &FramePlayer::frameChanged, buy, qOverload<>(&QWidget::update));
     cardLayout->addWidget(buy);
     layout->addWidget(card, 0, Qt::AlignHCenter);
     return sidebar;

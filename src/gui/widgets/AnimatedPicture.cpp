@@ -1,10 +1,15 @@
 #include "widgets/AnimatedPicture.h"
 
+#include <QBasicTimer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
-#include <QIconEngine>
+#include <QHash>
 #include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimerEvent>
 #include <QWindow>
 
@@ -15,44 +20,78 @@ constexpr int defaultDelay = 100;
 // Shorter delays are raised to this: nobody sees a picture change faster, the processor would.
 constexpr int shortestDelay = 20;
 
-class FrameIconEngine : public QIconEngine
+// Frames due this close to each other change together.
+constexpr qint64 togetherWithin = 25;
+
+class AnimationClock : public QObject
 {
 public:
-    explicit FrameIconEngine(FramePlayer *player)
-        : m_player(player)
+    static AnimationClock &instance()
     {
+        // Owned by the application, so that its timer ends with the event loop's thread.
+        static QPointer<AnimationClock> clock;
+        if (!clock)
+            clock = new AnimationClock(QCoreApplication::instance());
+        return *clock;
     }
 
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    void add(FramePlayer *player, int delay)
     {
-        if (m_player)
-            painter->drawPixmap(rect, m_player->currentFrame());
+        m_due.insert(player, m_time.elapsed() + delay);
+        schedule();
     }
 
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    void remove(FramePlayer *player)
     {
-        return scaledPixmap(size, mode, state, 1.0);
+        if (m_due.remove(player))
+            schedule();
     }
 
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode, QIcon::State, qreal scale) override
+    bool contains(const FramePlayer *player) const { return m_due.contains(const_cast<FramePlayer *>(player)); }
+
+protected:
+    void timerEvent(QTimerEvent *event) override
     {
-        if (!m_player)
-            return {};
-        QPixmap frame = m_player->currentFrame();
-        const QSize wanted = size * scale;
-        if (!frame.isNull() && frame.size() != wanted) {
-            frame = frame.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            frame.setDevicePixelRatio(scale);
+        if (event->timerId() != m_timer.timerId()) {
+            QObject::timerEvent(event);
+            return;
         }
-        return frame;
+        const qint64 now = m_time.elapsed();
+        const QList<FramePlayer *> players = m_due.keys();
+        for (FramePlayer *player : players) {
+            const auto due = m_due.constFind(player);
+            if (due == m_due.cend() || *due > now + togetherWithin)
+                continue;
+            const int delay = player->advance();
+            if (!m_due.contains(player))
+                continue; // it left the clock while it changed
+            // The schedule adds up the delays; after a stall it starts again from now.
+            const qint64 next = *due + delay;
+            m_due[player] = next > now ? next : now + delay;
+        }
+        schedule();
     }
-
-    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
-
-    QIconEngine *clone() const override { return new FrameIconEngine(m_player); }
 
 private:
-    QPointer<FramePlayer> m_player;
+    explicit AnimationClock(QObject *parent)
+        : QObject(parent)
+    {
+        m_time.start();
+    }
+
+    void schedule()
+    {
+        if (m_due.isEmpty()) {
+            m_timer.stop();
+            return;
+        }
+        const qint64 next = *std::min_element(m_due.cbegin(), m_due.cend());
+        m_timer.start(static_cast<int>(std::max<qint64>(0, next - m_time.elapsed())), Qt::CoarseTimer, this);
+    }
+
+    QElapsedTimer m_time;
+    QBasicTimer m_timer;
+    QHash<FramePlayer *, qint64> m_due; // when each player's next frame is due, on m_time
 };
 
 } // namespace
@@ -67,7 +106,15 @@ FramePlayer::FramePlayer(const QString &path, QSize size, QWidget *viewer, QColo
     viewer->installEventFilter(this);
 }
 
-FramePlayer::~FramePlayer() = default;
+FramePlayer::~FramePlayer()
+{
+    AnimationClock::instance().remove(this);
+}
+
+bool FramePlayer::isRunning() const
+{
+    return AnimationClock::instance().contains(this);
+}
 
 bool FramePlayer::decodeUpTo(qsizetype index)
 {
@@ -140,13 +187,14 @@ void FramePlayer::followWindow()
 void FramePlayer::updateClock()
 {
     followWindow();
+    AnimationClock &clock = AnimationClock::instance();
     // A still picture needs no clock; neither does one nobody sees.
     const bool animated = m_reader || m_frames.size() > 1;
     if (animated && canBeSeen()) {
-        if (!m_timer.isActive() && decodeUpTo(m_index))
-            m_timer.start(m_delays.at(m_index), Qt::CoarseTimer, this);
+        if (!clock.contains(this) && decodeUpTo(m_index))
+            clock.add(this, m_delays.at(m_index));
     } else {
-        m_timer.stop();
+        clock.remove(this);
     }
 }
 
@@ -172,20 +220,12 @@ bool FramePlayer::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void FramePlayer::timerEvent(QTimerEvent *event)
+int FramePlayer::advance()
 {
-    if (event->timerId() != m_timer.timerId()) {
-        QObject::timerEvent(event);
-        return;
-    }
-    m_timer.stop();
-    if (!canBeSeen())
-        return;
     const qsizetype next = m_index + 1;
     m_index = decodeUpTo(next) ? next : 0;
     Q_EMIT frameChanged();
-    if (decodeUpTo(m_index))
-        m_timer.start(m_delays.at(m_index), Qt::CoarseTimer, this);
+    return decodeUpTo(m_index) ? m_delays.at(m_index) : defaultDelay;
 }
 
 AnimatedPicture::AnimatedPicture(const QString &path, QSize size, QColor background, QWidget *parent)
@@ -207,7 +247,42 @@ void AnimatedPicture::paintEvent(QPaintEvent *)
     painter.drawPixmap(rect(), frame);
 }
 
-QIcon animatedIcon(FramePlayer *player)
+AnimatedIconButton::AnimatedIconButton(const QString &text, const QString &picturePath, QSize pictureSize,
+                                       QColor background, QWidget *parent)
+    : QPushButton(text, parent)
+    , m_picture(new AnimatedPicture(picturePath, pictureSize, background, this))
 {
-    return QIcon(new FrameIconEngine(player));
+    m_picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_picture->setFocusPolicy(Qt::NoFocus);
+}
+
+bool AnimatedIconButton::event(QEvent *event)
+{
+    const bool handled = QPushButton::event(event);
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Polish:
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::LayoutDirectionChange:
+        placePicture();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+void AnimatedIconButton::placePicture()
+{
+    // Where the style centres the text, the picture stands pictureGap before it.
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    const int textWidth = fontMetrics().horizontalAdvance(text());
+    const QSize size = m_picture->size();
+    const int textLeft = contents.x() + (contents.width() - textWidth) / 2;
+    QRect place(QPoint(textLeft - pictureGap - size.width(), contents.y() + (contents.height() - size.height()) / 2),
+                size);
+    m_picture->setGeometry(QStyle::visualRect(layoutDirection(), rect(), place));
 }

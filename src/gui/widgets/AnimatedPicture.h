@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QBasicTimer>
 #include <QColor>
 #include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 #include <memory>
@@ -14,11 +14,16 @@
 class QImageReader;
 class QWindow;
 
-// The frames of an animated picture (a GIF), each decoded and scaled once, and the clock that
-// shows them in turn for ever, but only while someone can see them: the widget that shows them is
-// visible and its window is neither hidden, minimised nor unexposed. Otherwise no timer runs at
-// all. The first frame is decoded when it is first needed, the others as the first round reaches
-// them; from the second round on nothing is decoded again.
+// The frames of an animated picture (a GIF), each decoded and scaled once, shown in turn for ever,
+// but only while someone can see them: the widget that shows them is visible and its window is
+// neither hidden, minimised nor unexposed. Otherwise it is off the clock. The first frame is
+// decoded when it is first needed, the others as the first round reaches them; from the second
+// round on nothing is decoded again.
+//
+// All players share one clock: frames of different pictures that are due within a few
+// milliseconds of each other change together, so the window repaints them in one pass and the
+// process wakes up once for them. Each player keeps its own schedule, so none runs faster or
+// slower for it.
 class FramePlayer : public QObject
 {
     Q_OBJECT
@@ -31,16 +36,18 @@ public:
     // The frame to show now (a null pixmap when the picture cannot be read).
     QPixmap currentFrame();
     QSize size() const { return m_size; }
-    bool isRunning() const { return m_timer.isActive(); }
+    // Whether it is on the clock.
+    bool isRunning() const;
     // How many frames have been decoded so far.
     qsizetype decodedFrames() const { return m_frames.size(); }
+    // Shows the next frame; gives how long it stays. Called by the clock.
+    int advance();
 
 Q_SIGNALS:
     void frameChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
 
 private:
     bool decodeUpTo(qsizetype index);
@@ -58,7 +65,6 @@ private:
     QList<QPixmap> m_frames;
     QList<int> m_delays; // milliseconds each frame stays
     qsizetype m_index = 0;
-    QBasicTimer m_timer;
 };
 
 // A fixed-size animated picture.
@@ -79,6 +85,27 @@ private:
     FramePlayer *m_player;
 };
 
-// An icon that shows the player's current frame; set it once on a button and repaint the button
-// on every frame change (setting a new icon each frame would lay the button out again each time).
-QIcon animatedIcon(FramePlayer *player);
+// A push button with an animated picture before its text, the two centred together as a button
+// centres its icon and text. The picture is a child widget, opaque on the button's background
+// colour, so a frame repaints only the picture. Give the button room for it on the left in its
+// style sheet: padding-left of at least the picture's width and pictureGap more than on the right.
+class AnimatedIconButton : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    static constexpr int pictureGap = 8;
+
+    AnimatedIconButton(const QString &text, const QString &picturePath, QSize pictureSize, QColor background,
+                       QWidget *parent = nullptr);
+
+    AnimatedPicture *picture() const { return m_picture; }
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void placePicture();
+
+    AnimatedPicture *m_picture;
+};
