@@ -2,6 +2,8 @@
 // reader is expected to have made of an answer.
 #pragma once
 
+#include "FuzzCheck.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +12,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -92,3 +96,118 @@ inline QString shown(const QJsonValue &value)
         return QStringLiteral("(absent)");
     return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
 }
+
+// JSON values made from fuzz bytes, each kind reachable for every member. How long texts run and
+// which numbers come up suits what a target reads (`Shapes`).
+class JsonMaker
+{
+public:
+    enum class Kind { Absent, Null, Bool, Number, Text, Array, Object, Count };
+
+    struct Shapes
+    {
+        // A text's length is a byte modulo `textModulo`; from `longTextFrom` on, longTextFrom plus
+        // another byte times `longTextStep`.
+        size_t textModulo = 32;
+        size_t longTextFrom = 30;
+        size_t longTextStep = 4;
+        // Numbers as playing times come: whole minutes and seconds, any double, large counts with
+        // a fraction, negatives. Otherwise a byte or any double.
+        bool playingTimes = false;
+    };
+
+    explicit JsonMaker(FuzzInput &input)
+        : JsonMaker(input, Shapes())
+    {
+    }
+
+    JsonMaker(FuzzInput &input, Shapes shapes)
+        : m_input(input)
+        , m_shapes(shapes)
+    {
+    }
+
+    uint8_t byte() { return m_input.byte(); }
+
+    // Mostly `likely`, sometimes any other kind.
+    QJsonValue member(Kind likely)
+    {
+        const uint8_t choice = m_input.byte();
+        const Kind kind = choice < 160 ? likely : Kind(choice % int(Kind::Count));
+        return value(kind, 0);
+    }
+
+    QString text()
+    {
+        size_t length = m_input.byte() % m_shapes.textModulo;
+        if (length >= m_shapes.longTextFrom)
+            length = m_shapes.longTextFrom + size_t(m_input.byte()) * m_shapes.longTextStep;
+        return QString::fromUtf8(m_input.take(length));
+    }
+
+    double number() { return m_shapes.playingTimes ? playingTime() : plainNumber(); }
+
+    QJsonValue value(Kind kind, int depth)
+    {
+        switch (kind) {
+        case Kind::Absent:
+        case Kind::Count:
+            return QJsonValue(QJsonValue::Undefined);
+        case Kind::Null:
+            return QJsonValue(QJsonValue::Null);
+        case Kind::Bool:
+            return QJsonValue(m_input.byte() % 2 == 1);
+        case Kind::Number:
+            return QJsonValue(number());
+        case Kind::Text:
+            return QJsonValue(text());
+        case Kind::Array: {
+            QJsonArray array;
+            const int count = depth < 2 ? m_input.byte() % 4 : 0;
+            for (int i = 0; i < count; ++i)
+                array.append(value(Kind(1 + m_input.byte() % 6), depth + 1));
+            return array;
+        }
+        case Kind::Object: {
+            QJsonObject object;
+            const int count = depth < 2 ? m_input.byte() % 4 : 0;
+            for (int i = 0; i < count; ++i)
+                object.insert(text(), value(Kind(1 + m_input.byte() % 6), depth + 1));
+            return object;
+        }
+        }
+        return QJsonValue(QJsonValue::Undefined);
+    }
+
+private:
+    double anyDouble(size_t size)
+    {
+        const QByteArray bytes = m_input.take(size);
+        double value = 0;
+        if (bytes.size() == sizeof(double))
+            std::memcpy(&value, bytes.constData(), sizeof(double));
+        else if (!bytes.isEmpty())
+            value = uint8_t(bytes.at(0));
+        return std::isfinite(value) ? value : 0.0;
+    }
+
+    double plainNumber() { return anyDouble(m_input.byte() % 2 == 0 ? 1 : sizeof(double)); }
+
+    double playingTime()
+    {
+        switch (m_input.byte() % 4) {
+        case 0:
+            return double(m_input.byte()) * 60 + m_input.byte();
+        case 1:
+            return anyDouble(sizeof(double));
+        case 2:
+            return (double(m_input.byte()) * 65536 + double(m_input.byte()) * 256 + m_input.byte())
+                + m_input.byte() / 256.0;
+        default:
+            return -double(m_input.byte()) / 4;
+        }
+    }
+
+    FuzzInput &m_input;
+    Shapes m_shapes;
+};

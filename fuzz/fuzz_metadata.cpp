@@ -29,89 +29,6 @@
 
 namespace {
 
-// Values made from fuzz bytes, each kind reachable for every member.
-class JsonMaker
-{
-public:
-    enum class Kind { Absent, Null, Bool, Number, Text, Array, Object, Count };
-
-    explicit JsonMaker(FuzzInput &input)
-        : m_input(input)
-    {
-    }
-
-    // Mostly `likely`, sometimes any other kind.
-    QJsonValue member(Kind likely)
-    {
-        const uint8_t choice = m_input.byte();
-        const Kind kind = choice < 160 ? likely : Kind(choice % int(Kind::Count));
-        return value(kind, 0);
-    }
-
-    QString text()
-    {
-        size_t length = m_input.byte() % 64;
-        if (length >= 60)
-            length = 60 + size_t(m_input.byte()) * 8;
-        return QString::fromUtf8(m_input.take(length));
-    }
-
-    double number()
-    {
-        switch (m_input.byte() % 4) {
-        case 0:
-            return double(m_input.byte()) * 60 + m_input.byte();
-        case 1: {
-            const QByteArray bytes = m_input.take(sizeof(double));
-            double value = 0;
-            if (bytes.size() == sizeof(double))
-                std::memcpy(&value, bytes.constData(), sizeof(double));
-            return std::isfinite(value) ? value : 0.0;
-        }
-        case 2:
-            return (double(m_input.byte()) * 65536 + double(m_input.byte()) * 256 + m_input.byte())
-                + m_input.byte() / 256.0;
-        default:
-            return -double(m_input.byte()) / 4;
-        }
-    }
-
-    QJsonValue value(Kind kind, int depth)
-    {
-        switch (kind) {
-        case Kind::Absent:
-        case Kind::Count:
-            return QJsonValue(QJsonValue::Undefined);
-        case Kind::Null:
-            return QJsonValue(QJsonValue::Null);
-        case Kind::Bool:
-            return QJsonValue(m_input.byte() % 2 == 1);
-        case Kind::Number:
-            return QJsonValue(number());
-        case Kind::Text:
-            return QJsonValue(text());
-        case Kind::Array: {
-            QJsonArray array;
-            const int count = depth < 2 ? m_input.byte() % 4 : 0;
-            for (int i = 0; i < count; ++i)
-                array.append(value(Kind(1 + m_input.byte() % 6), depth + 1));
-            return array;
-        }
-        case Kind::Object: {
-            QJsonObject object;
-            const int count = depth < 2 ? m_input.byte() % 4 : 0;
-            for (int i = 0; i < count; ++i)
-                object.insert(text(), value(Kind(1 + m_input.byte() % 6), depth + 1));
-            return object;
-        }
-        }
-        return QJsonValue(QJsonValue::Undefined);
-    }
-
-private:
-    FuzzInput &m_input;
-};
-
 void checkDuration(const QString &text, const QJsonValue &seconds)
 {
     const double value = seconds.toDouble();
@@ -179,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
 
-    JsonMaker maker(input);
+    JsonMaker maker(input, {64, 60, 8, true});
     using Kind = JsonMaker::Kind;
     QJsonObject answer;
     answer.insert(QStringLiteral("title"), maker.member(Kind::Text));
