@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -259,6 +260,23 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+QString runsText(const std::vector<double> &values, int decimals)
+{
+    QStringList texts;
+    for (const double value : values)
+        texts << QString::number(value, 'f', decimals);
+    return texts.join(QLatin1Char(' '));
+}
+
+int countOption(int argc, char *argv[], const char *option, int fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], option) == 0)
+            return std::max(1, std::atoi(argv[i + 1]));
+    }
+    return fallback;
 }
 
 void printRatio(const QString &label, const QString &aName, double a, const QString &bName, double b, int decimals,

@@ -72,6 +72,10 @@ QHash<QString, ThreadSwitches> threadContextSwitches(pid_t pid);
 std::optional<qint64> residentKiB(pid_t pid);
 
 double median(std::vector<double> values);
+// The values of single runs, each with `decimals` decimals, separated by blanks.
+QString runsText(const std::vector<double> &values, int decimals);
+// The whole number N of "--<name> N" on the command line, at least 1; `fallback` without one.
+int countOption(int argc, char *argv[], const char *option, int fallback);
 
 // One measured quantity, side by side: "<label>  <a name> <a>  <b name> <b>  ratio <a/b>x  goal <goal>".
 // The ratio reads "-" when both are 0 and "n/a" when only b is.

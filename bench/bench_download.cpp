@@ -35,8 +35,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -174,23 +172,11 @@ std::optional<double> aloneOnce(const QString &url)
     return double(ended - started) / 1e9;
 }
 
-QString runsText(const std::vector<double> &values)
-{
-    QStringList texts;
-    for (const double value : values)
-        texts << QString::number(value, 'f', 2);
-    return texts.join(QLatin1Char(' '));
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    int runs = 7;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0)
-            runs = std::max(1, std::atoi(argv[i + 1]));
-    }
+    const int runs = countOption(argc, argv, "--runs", 7);
     testsupport::isolateEnvironment();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quor"));
@@ -240,6 +226,6 @@ int main(int argc, char *argv[])
     print(QStringLiteral("  engine: lookup %1 s (until the entry is listed), the rest %2 s")
               .arg(median(lookups), 0, 'f', 2)
               .arg(median(rests), 0, 'f', 2));
-    print(QStringLiteral("  runs (s): engine %1; alone %2").arg(runsText(engine), runsText(alone)));
+    print(QStringLiteral("  runs (s): engine %1; alone %2").arg(runsText(engine, 2), runsText(alone, 2)));
     return 0;
 }

@@ -18,8 +18,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,23 +67,11 @@ std::optional<Start> startOnce(const ProbeHome &home, const QString &program, co
     return start;
 }
 
-QString runsText(const std::vector<double> &values)
-{
-    QStringList texts;
-    for (const double value : values)
-        texts << QString::number(value, 'f', 0);
-    return texts.join(QLatin1Char(' '));
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    int runs = 7;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0)
-            runs = std::max(1, std::atoi(argv[i + 1]));
-    }
+    const int runs = countOption(argc, argv, "--runs", 7);
     testsupport::isolateEnvironment();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quor"));
@@ -138,7 +124,7 @@ int main(int argc, char *argv[])
     print(QStringLiteral("  app CPU in the first 3 s: %1 ms its own, %2 ms in the tools it ran")
               .arg(median(of(app, ownMs)), 0, 'f', 1)
               .arg(median(of(app, toolsMs)), 0, 'f', 1));
-    print(
-        QStringLiteral("  starts (ms): app %1; bare %2").arg(runsText(of(app, startMs)), runsText(of(bare, startMs))));
+    print(QStringLiteral("  starts (ms): app %1; bare %2")
+              .arg(runsText(of(app, startMs), 0), runsText(of(bare, startMs), 0)));
     return 0;
 }
