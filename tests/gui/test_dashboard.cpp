@@ -1,6 +1,7 @@
 // The main window on the offscreen platform: sidebar and screens, the download bar's selectors
 // and preference keys, the paste action, the recent downloads page and its selection.
 
+#include "FixtureServer.h"
 #include "TestMainGui.h"
 #include "app/QuorApp.h"
 #include "base/Preferences.h"
@@ -19,14 +20,18 @@
 #include "widgets/DropdownButtonWithOverlay.h"
 #include "widgets/MessageBar.h"
 #include "widgets/SidebarEntry.h"
+#include "widgets/ThumbnailCache.h"
 
 #include <QAccessible>
 #include <QAccessibleTableInterface>
+#include <QBuffer>
 #include <QClipboard>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QToolButton>
 #include <QToolTip>
@@ -108,6 +113,10 @@ private Q_SLOTS:
     void stoppedAndFailedRowsSayWhatHappened();
     void everyControlHasAnAccessibleName();
     void cardPicturesMoveOnlyWhileSeen();
+    void cardsLookTheSameDrawnFromPieces_data();
+    void cardsLookTheSameDrawnFromPieces();
+    void thumbnailsReadWhateverTheirServerCallsThem_data();
+    void thumbnailsReadWhateverTheirServerCallsThem();
 
 private:
     std::unique_ptr<DashboardScreen> makeWindow();
@@ -958,4 +967,104 @@ void TestDashboard::cardPicturesMoveOnlyWhileSeen()
 }
 
 QUOR_TEST_MAIN_GUI(TestDashboard)
+
+void TestDashboard::cardsLookTheSameDrawnFromPieces_data()
+{
+    QTest::addColumn<int>("radius");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("download bar") << 12 << QSize(1100, 96);
+    QTest::newRow("downloads list") << 16 << QSize(1180, 640);
+    QTest::newRow("narrow and tall") << 12 << QSize(40, 500);
+    // Smaller than two corners: drawn whole.
+    QTest::newRow("tiny") << 16 << QSize(30, 30);
+}
+
+// A card is painted from pieces of one small card; it must look exactly like the card drawn whole,
+// outline by outline, at its size.
+void TestDashboard::cardsLookTheSameDrawnFromPieces()
+{
+    QFETCH(int, radius);
+    QFETCH(QSize, size);
+    Card card(radius);
+    card.resize(size);
+    QImage pieces(size, QImage::Format_ARGB32_Premultiplied);
+    pieces.fill(Qt::transparent);
+    card.render(&pieces, QPoint(), QRegion(), QWidget::DrawChildren);
+    QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    {
+        QPainter painter(&whole);
+        Card::paintWhole(painter, QRectF(QPointF(0, 0), QSizeF(size)), radius);
+    }
+    int worst = 0;
+    QPoint where;
+    for (int y = 0; y < size.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(pieces.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(whole.constScanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int difference = std::max({qAbs(qRed(a[x]) - qRed(b[x])), qAbs(qGreen(a[x]) - qGreen(b[x])),
+                                             qAbs(qBlue(a[x]) - qBlue(b[x])), qAbs(qAlpha(a[x]) - qAlpha(b[x]))});
+            if (difference > worst) {
+                worst = difference;
+                where = QPoint(x, y);
+            }
+        }
+    }
+    QVERIFY2(worst <= 1, qPrintable(QStringLiteral("differs by %1 at %2,%3").arg(worst).arg(where.x()).arg(where.y())));
+    // The shadow is there: the corner is see-through, the middle white.
+    QCOMPARE(qAlpha(pieces.pixel(0, 0)), 0);
+    QCOMPARE(pieces.pixel(size.width() / 2, size.height() / 2), qRgb(255, 255, 255));
+}
+
+void TestDashboard::thumbnailsReadWhateverTheirServerCallsThem_data()
+{
+    QImage picture(64, 36, QImage::Format_RGB32);
+    picture.fill(QColor(30, 140, 60));
+    const auto encoded = [&picture](const char *format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, format);
+        return bytes;
+    };
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("jpeg called jpeg") << QByteArray("image/jpeg") << encoded("JPEG") << true;
+    QTest::newRow("png with parameters") << QByteArray("image/png; charset=binary") << encoded("PNG") << true;
+    QTest::newRow("png called jpeg") << QByteArray("image/jpeg") << encoded("PNG") << true;
+    QTest::newRow("jpeg called nothing") << QByteArray() << encoded("JPEG") << true;
+    QTest::newRow("jpeg called a page") << QByteArray("text/html") << encoded("JPEG") << true;
+    QTest::newRow("a page called jpeg") << QByteArray("image/jpeg") << QByteArray("<html>no picture</html>") << false;
+}
+
+// The reader is told the format the server names, so it need not load every format plugin to ask
+// each; a wrong or missing name still reads the picture the bytes hold.
+void TestDashboard::thumbnailsReadWhateverTheirServerCallsThem()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, loads);
+    testsupport::FixtureServer server;
+    QVERIFY(server.start());
+    FixtureResponse response;
+    response.contentType = contentType;
+    response.body = body;
+    server.setResponse(QStringLiteral("/thumb"), response);
+    const QString url =
+        server.url(QStringLiteral("/thumb?")
+                   + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(QTest::currentDataTag()))));
+    ThumbnailCache &cache = ThumbnailCache::instance();
+    QSignalSpy ready(&cache, &ThumbnailCache::thumbnailReady);
+    cache.pixmapFor(url, 48, 1.0);
+    QTRY_VERIFY(cache.isLoaded(url) || cache.hasFailed(url));
+    QCOMPARE(cache.isLoaded(url), loads);
+    const QImage shown = cache.pixmapFor(url, 48, 1.0).toImage();
+    QCOMPARE(shown != cache.placeholder(48, 1.0).toImage(), loads);
+    if (loads) {
+        const QColor middle = shown.pixelColor(24, 24);
+        QVERIFY2(qAbs(middle.green() - 140) < 12 && middle.red() < 50, qPrintable(middle.name()));
+    }
+}
+
 #include "test_dashboard.moc"

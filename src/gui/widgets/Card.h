@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 // A white surface with rounded corners and a soft shadow, drawn directly: unlike a graphics
 // effect it costs nothing extra when something inside it repaints (a progress bar, 50 times a
 // second). Its content sits inside margins that leave room for the shadow.
@@ -13,6 +15,10 @@ public:
     static constexpr int shadowMargin = 4;
 
     explicit Card(int radius = 12, QWidget *parent = nullptr);
+
+    // Draws a whole card filling `bounds`, outline by outline. The widget paints the same picture
+    // from pieces of one small card drawn this way.
+    static void paintWhole(QPainter &painter, const QRectF &bounds, int radius);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -2,6 +2,7 @@
 
 #include "widgets/Icons.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QNetworkReply>
 #include <QPainter>
@@ -11,6 +12,46 @@ namespace {
 
 const QString placeholderAsset = QStringLiteral("assets/images/thumb_placeholder.png");
 constexpr qint64 maximumThumbnailBytes = 8 * 1024 * 1024;
+
+// The image format a Content-Type names, for the formats thumbnails come in; empty for others.
+QByteArray formatOf(const QString &contentType)
+{
+    const QString type = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    if (type == QLatin1String("image/jpeg") || type == QLatin1String("image/jpg"))
+        return "jpeg";
+    if (type == QLatin1String("image/png"))
+        return "png";
+    if (type == QLatin1String("image/webp"))
+        return "webp";
+    if (type == QLatin1String("image/gif"))
+        return "gif";
+    return {};
+}
+
+QImage readWith(QBuffer &bytes, const QByteArray &format)
+{
+    bytes.seek(0);
+    QImageReader reader(&bytes, format);
+    // Left to guess, a reader loads every image format plugin there is to ask each of them.
+    reader.setAutoDetectImageFormat(format.isEmpty());
+    // Thumbnails are small; a huge picture is not decoded whole.
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > 1600 || size.height() > 1600))
+        reader.setScaledSize(size.scaled(400, 400, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
+// A thumbnail read as the format its server named, or, when that names none or the wrong one, as
+// whatever its bytes are.
+QImage readThumbnail(QBuffer &bytes, const QByteArray &format)
+{
+    if (!format.isEmpty()) {
+        QImage image = readWith(bytes, format);
+        if (!image.isNull())
+            return image;
+    }
+    return readWith(bytes, QByteArray());
+}
 
 } // namespace
 
@@ -49,7 +90,10 @@ QPixmap ThumbnailCache::placeholder(int side, qreal devicePixelRatio)
     const QString key = QStringLiteral("placeholder|%1|%2").arg(side).arg(devicePixelRatio);
     if (QPixmap *cached = m_scaled.object(key))
         return *cached;
-    const QPixmap pixmap = squareCrop(QImage(Icons::resourcePath(placeholderAsset)), side, devicePixelRatio);
+    // Read as the PNG it is: a reader left to guess would load every image format plugin first.
+    QImageReader reader(Icons::resourcePath(placeholderAsset), "png");
+    reader.setAutoDetectImageFormat(false);
+    const QPixmap pixmap = squareCrop(reader.read(), side, devicePixelRatio);
     m_scaled.insert(key, new QPixmap(pixmap));
     return pixmap;
 }
@@ -87,12 +131,10 @@ void ThumbnailCache::fetch(const QString &url)
         m_pending.remove(url);
         QImage image;
         if (reply->error() == QNetworkReply::NoError) {
-            QImageReader reader(reply);
-            // Thumbnails are small; a huge picture is not decoded whole.
-            const QSize size = reader.size();
-            if (size.isValid() && (size.width() > 1600 || size.height() > 1600))
-                reader.setScaledSize(size.scaled(400, 400, Qt::KeepAspectRatio));
-            image = reader.read();
+            QBuffer bytes;
+            bytes.setData(reply->readAll());
+            bytes.open(QIODevice::ReadOnly);
+            image = readThumbnail(bytes, formatOf(reply->header(QNetworkRequest::ContentTypeHeader).toString()));
         }
         if (image.isNull())
             m_failed.insert(url);
