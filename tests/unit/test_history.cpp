@@ -9,6 +9,7 @@
 #include "download/DownloadManager.h"
 #include "download/HistoryStore.h"
 
+#include <QDateTime>
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
@@ -68,6 +69,10 @@ private Q_SLOTS:
     void writerLoop();
     void interruptedSavesAreCleared_data();
     void interruptedSavesAreCleared();
+    void restoreLaterIsARestoreThen_data();
+    void restoreLaterIsARestoreThen();
+    void restoreStartedAheadGivesWhatALoadGives_data();
+    void restoreStartedAheadGivesWhatALoadGives();
 
 private:
     std::unique_ptr<DownloadManager> makeManager(qint64 now, std::function<void()> onUpdate = {});
@@ -487,6 +492,75 @@ void TestHistory::interruptedSavesAreCleared()
     removeInterruptedSaves(target);
     QCOMPARE(!QFileInfo::exists(folder.filePath(name)), removed);
     QVERIFY(QFileInfo(folder.filePath(QStringLiteral("downloadHistory.json.FolDer"))).isDir());
+}
+
+void TestHistory::restoreLaterIsARestoreThen_data()
+{
+    QTest::addColumn<qint64>("later");
+    QTest::newRow("at once") << qint64(0);
+    QTest::newRow("a minute") << qint64(60'000);
+    QTest::newRow("one entry ages out") << 2 * hour;
+    QTest::newRow("all age out") << 30 * hour;
+}
+
+// A restore made earlier and held against the retention time again is the restore made then.
+void TestHistory::restoreLaterIsARestoreThen()
+{
+    QFETCH(qint64, later);
+    // Saved 22.5, 20, 12, 1 and 0 hours before the first restore.
+    const qint64 ages[] = {45 * hour / 2, 20 * hour, 12 * hour, hour, 0};
+    QStringList elements;
+    for (int i = 0; i < 5; ++i) {
+        const QString one = DownloadHistory::encode({makeEntry(QString::number(i))}, savedAt - ages[i]);
+        elements << one.mid(1, one.size() - 2);
+    }
+    const QString text = QLatin1Char('[') + elements.join(QLatin1Char(',')) + QLatin1Char(']');
+    const DownloadHistory::Restored first = DownloadHistory::restore(text, savedAt);
+    QCOMPARE(first.entries.size(), 5);
+    const DownloadHistory::Restored then = DownloadHistory::restore(text, savedAt + later);
+    const DownloadHistory::Restored held = DownloadHistory::restoredLater(first, savedAt + later);
+    QCOMPARE(held.entries, then.entries);
+    QCOMPARE(held.error, then.error);
+}
+
+void TestHistory::restoreStartedAheadGivesWhatALoadGives_data()
+{
+    QTest::addColumn<bool>("rewritten");     // the stored history changes after the restore has started
+    QTest::addColumn<qint64>("loadedAfter"); // the engine's clock against the time it started
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("as it was") << false << qint64(0) << QStringList{QStringLiteral("old"), QStringLiteral("new")};
+    QTest::newRow("rewritten meanwhile") << true << qint64(0) << QStringList{QStringLiteral("other")};
+    QTest::newRow("loaded two hours on") << false << 2 * hour << QStringList{QStringLiteral("new")};
+    QTest::newRow("clock set back") << false << -2 * hour << QStringList{QStringLiteral("old"), QStringLiteral("new")};
+}
+
+// At start-up the history is restored on a worker thread while the window is built; a load takes
+// that result only where it is what the load itself would give.
+void TestHistory::restoreStartedAheadGivesWhatALoadGives()
+{
+    QFETCH(bool, rewritten);
+    QFETCH(qint64, loadedAfter);
+    QFETCH(QStringList, ids);
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    const QString older = DownloadHistory::encode({makeEntry(QStringLiteral("old"))}, start - 23 * hour);
+    const QString newer = DownloadHistory::encode({makeEntry(QStringLiteral("new"))}, start - hour);
+    HistoryStore::instance().write(older.chopped(1) + QLatin1Char(',') + newer.mid(1));
+    HistoryStore::instance().waitForWrites();
+    DownloadManager::restoreHistoryAhead();
+    if (rewritten) {
+        HistoryStore::instance().write(DownloadHistory::encode({makeEntry(QStringLiteral("other"))}, start));
+        HistoryStore::instance().waitForWrites();
+    }
+    auto manager = makeManager(QDateTime::currentMSecsSinceEpoch() + loadedAfter);
+    QCoro::waitFor(manager->loadDownloadHistory());
+    QStringList loaded;
+    for (const DownloadEntry &entry : manager->downloads())
+        loaded << entry.id();
+    QCOMPARE(loaded, ids);
+    // It is taken once: the next load restores the stored text itself, to the same list.
+    auto second = makeManager(QDateTime::currentMSecsSinceEpoch() + loadedAfter);
+    QCoro::waitFor(second->loadDownloadHistory());
+    QCOMPARE(second->downloads(), manager->downloads());
 }
 
 QUOR_TEST_MAIN_CORE(TestHistory)

@@ -46,13 +46,12 @@ std::optional<qint64> exactInteger(const QJsonValue &value)
     return integer;
 }
 
-// How old a stored element is at `now`, in milliseconds; nothing when its "timestamp" is not a
-// whole number. A timestamp that no qint64 holds, or whose age overflows either way, is older
+// How old a stored element is at `now`, in milliseconds, by its "timestamp" value; nothing when
+// that is not a whole number. A timestamp that no qint64 holds, or whose age overflows either way, is older
 // than any window.
-std::optional<qint64> storedAge(const QJsonObject &element, qint64 now)
+std::optional<qint64> storedAge(const QJsonValue &value, qint64 now)
 {
     constexpr qint64 oldest = std::numeric_limits<qint64>::max();
-    const QJsonValue value = element.value(timestampKey);
     if (!value.isDouble())
         return std::nullopt;
     if (const std::optional<qint64> timestamp = exactInteger(value)) {
@@ -241,7 +240,7 @@ Restored restore(const QString &stored, qint64 now)
         restored.entries.reserve(array.size());
         for (const QJsonValue &element : array) {
             const QJsonObject object = element.toObject();
-            const std::optional<qint64> age = storedAge(object, now);
+            const std::optional<qint64> age = storedAge(object.value(timestampKey), now);
             if (!age)
                 throw QuorError(QStringLiteral("A stored download has no whole-number timestamp"));
             if (*age < retentionMilliseconds)
@@ -250,6 +249,15 @@ Restored restore(const QString &stored, qint64 now)
     } catch (const std::exception &error) {
         restored.error = errorText(error);
     }
+    return restored;
+}
+
+Restored restoredLater(Restored restored, qint64 now)
+{
+    restored.entries.removeIf([now](const DownloadEntry &entry) {
+        const std::optional<qint64> age = storedAge(entry.value(u"timestamp"), now);
+        return !age || *age >= retentionMilliseconds;
+    });
     return restored;
 }
 

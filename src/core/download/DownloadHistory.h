@@ -37,6 +37,9 @@ struct Restored
     std::optional<QString> error;
 };
 Restored restore(const QString &stored, qint64 now);
+// A restore made at an earlier time, as restore() of the same text gives it at `now`: the entries
+// that have since grown older than the retention time are left out.
+Restored restoredLater(Restored restored, qint64 now);
 
 // The stored text without the elements whose "id" is the id; the others keep their timestamps.
 // Throws QuorError when the stored text is not a list of objects.

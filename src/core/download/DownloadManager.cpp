@@ -23,7 +23,61 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <future>
 #include <memory>
+#include <mutex>
+
+namespace {
+
+// The history restored on a worker thread by restoreHistoryAhead(), with the text and the time it
+// was restored from.
+struct AheadRestore
+{
+    QString stored;
+    qint64 now = 0;
+    DownloadHistory::Restored restored;
+};
+
+std::mutex aheadMutex;
+std::future<AheadRestore> aheadRestore; // valid while one waits to be taken
+
+// The restore started ahead, when it was made from this stored text at or before `now`: its
+// entries held again against the retention time at `now` are exactly what restore() gives then.
+std::optional<DownloadHistory::Restored> takeAheadRestore(const QString &stored, qint64 now)
+{
+    std::future<AheadRestore> pending;
+    {
+        const std::lock_guard lock(aheadMutex);
+        pending = std::move(aheadRestore);
+    }
+    if (!pending.valid())
+        return std::nullopt;
+    AheadRestore ahead = pending.get();
+    if (ahead.stored != stored || now < ahead.now)
+        return std::nullopt;
+    return DownloadHistory::restoredLater(std::move(ahead.restored), now);
+}
+
+} // namespace
+
+void DownloadManager::restoreHistoryAhead()
+{
+    const QString path = HistoryStore::instance().filePath();
+    const qint64 time = QDateTime::currentMSecsSinceEpoch();
+    std::future<AheadRestore> started = std::async(std::launch::async, [path, time] {
+        AheadRestore ahead;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            ahead.stored = QString::fromUtf8(file.readAll());
+            ahead.now = time;
+            ahead.restored = DownloadHistory::restore(ahead.stored, time);
+        }
+        return ahead;
+    });
+    std::future<AheadRestore> replaced;
+    const std::lock_guard lock(aheadMutex);
+    replaced = std::exchange(aheadRestore, std::move(started));
+}
 
 DownloadManager::DownloadManager(std::function<void()> onUpdate, QObject *parent)
     : DownloadManager(std::move(onUpdate), Options{}, parent)
@@ -438,7 +492,9 @@ QCoro::Task<> DownloadManager::loadDownloadHistory()
     const std::optional<QString> stored = HistoryStore::instance().read();
     if (!stored)
         co_return;
-    const DownloadHistory::Restored restored = DownloadHistory::restore(*stored, now());
+    const qint64 time = now();
+    std::optional<DownloadHistory::Restored> ahead = takeAheadRestore(*stored, time);
+    const DownloadHistory::Restored restored = ahead ? std::move(*ahead) : DownloadHistory::restore(*stored, time);
     // What came before a fault is shown; the stored text is left as it is until the next save.
     m_list.append(restored.entries);
     if (restored.error) {

@@ -86,6 +86,11 @@ public:
     // History: the list as it was at the end of the last finished download, kept for 24 hours.
     QCoro::Task<> saveDownloadHistory();
     QCoro::Task<> loadDownloadHistory();
+    // Starts reading and parsing the stored history on a worker thread, for the next
+    // loadDownloadHistory() to take instead of doing it there: at start-up the window is built on
+    // one core while the history is read on another. The result is taken only while the stored
+    // text is still the one it was read from, and is the same as a load would give.
+    static void restoreHistoryAhead();
     QCoro::Task<> _removeFromDownloadHistory(QString id);
 
     // Control of one download. Pause and stop end its process (and everything it started) and

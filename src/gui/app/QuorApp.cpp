@@ -2,6 +2,7 @@
 
 #include "app/Navigator.h"
 #include "app/Theme.h"
+#include "download/DownloadManager.h"
 #include "screens/LoaderScreen.h"
 
 #include <QApplication>
@@ -45,6 +46,8 @@ QuorApp::QuorApp(Options options, QWidget *parent)
     : QWidget(parent)
     , m_navigator(new Navigator(this))
 {
+    // The history is read on another core while the window is built.
+    DownloadManager::restoreHistoryAhead();
     setWindowTitle(QStringLiteral("Video Downloader"));
     setObjectName(QStringLiteral("QuorApp"));
     resize(1240, 800);
