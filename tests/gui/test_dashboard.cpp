@@ -838,9 +838,11 @@ void TestDashboard::rowsShowWhatTheEngineHolds()
                           QStringLiteral("12%"), QStringLiteral("More")}));
     QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Files"));
     QCOMPARE(model->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Action"));
-    // Files takes four parts of the width, the others one each.
+    // Files takes four parts of the width, the others one each; what an eighth leaves over (under
+    // eight pixels) goes to Files.
     QTableView *table = window->recentDownloadKey()->table();
-    QVERIFY(qAbs(table->columnWidth(0) - 4 * table->columnWidth(1)) <= 4);
+    const int over = table->columnWidth(0) - 4 * table->columnWidth(1);
+    QVERIFY2(over >= 0 && over < 8, qPrintable(QString::number(over)));
 }
 
 void TestDashboard::stoppedAndFailedRowsSayWhatHappened()

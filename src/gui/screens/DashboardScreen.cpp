@@ -18,11 +18,37 @@
 #include "widgets/SidebarEntry.h"
 
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSvgWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+void fillWith(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+// The sidebar's background with its line along the right edge.
+class SidebarPanel : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), Theme::canvas);
+        painter.fillRect(QRect(width() - 1, 0, 1, height()), QColor(0xED, 0xF0, 0xF4));
+    }
+};
+
+} // namespace
 
 DashboardScreen::DashboardScreen(QWidget *parent)
     : QWidget(parent)
@@ -34,8 +60,9 @@ DashboardScreen::DashboardScreen(QWidget *parent)
     , m_manager(new DownloadManager({}, this))
 {
     setObjectName(QStringLiteral("DashboardScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#DashboardScreen { background: %1; }").arg(Theme::canvas.name()));
+    // Plain backgrounds are filled from the palette: a style sheet here would put every widget of
+    // the window through the style sheet machinery, which costs time at start and at each paint.
+    fillWith(this, Theme::canvas);
 
     // Neither the update check nor the bar's stored values are waited for.
     UpdateManager::checkForUpdate();
@@ -85,12 +112,9 @@ DashboardScreen::DashboardScreen(QWidget *parent)
 
 QWidget *DashboardScreen::_buildSidebar()
 {
-    auto *sidebar = new QWidget;
+    auto *sidebar = new SidebarPanel;
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setFixedWidth(260);
-    sidebar->setAttribute(Qt::WA_StyledBackground);
-    sidebar->setStyleSheet(QStringLiteral("QWidget#sidebar { background: %1; border-right: 1px solid #EDF0F4; }")
-                               .arg(Theme::canvas.name()));
     auto *layout = new QVBoxLayout(sidebar);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
@@ -117,7 +141,9 @@ QWidget *DashboardScreen::_buildSidebar()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // The entries stand on the sidebar's own background.
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
 
     auto *card = new Card(16);

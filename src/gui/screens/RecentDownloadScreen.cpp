@@ -32,12 +32,15 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
 
     m_card = new Card(12);
     m_card->setObjectName(QStringLiteral("downloadsCard"));
-    m_card->setStyleSheet(
-        QStringLiteral("QTableView { border: none; background: transparent; }"
-                       "QHeaderView::section { background: white; border: none; border-bottom: 1px solid %1; "
+    m_table->setObjectName(QStringLiteral("downloadsTable"));
+    // Only the header is styled by a sheet: on the card it would put every row's painting through
+    // the style sheet machinery too.
+    m_table->setFrameShape(QFrame::NoFrame);
+    m_table->viewport()->setAutoFillBackground(false);
+    m_table->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background: white; border: none; border-bottom: 1px solid %1; "
                        "padding: 10px 12px; font-weight: bold; color: %2; }")
             .arg(Theme::line.name(), Theme::ink.name()));
-    m_table->setObjectName(QStringLiteral("downloadsTable"));
     m_table->setAccessibleName(QStringLiteral("Downloads"));
     m_table->setModel(m_model);
     m_table->setItemDelegate(new DownloadRowDelegate([this] { return _selectedId.value_or(QString()); }, m_table));
