@@ -255,7 +255,9 @@ void TestDownloadControl::resumeOfAPlaylistVideoUsesItsFirstFolder()
 
 void TestDownloadControl::deleteOfTheRunningDownload()
 {
-    const auto first = m_site->addVideo(QStringLiteral("first"), QStringLiteral("First"));
+    // The first download lasts a few seconds: it ends, storing the list, after the other two are
+    // listed (a fast one could end before their lookups do).
+    const auto first = m_site->addVideo(QStringLiteral("first"), QStringLiteral("First"), 65, 2, 10'000);
     const auto slow = m_site->addVideo(QStringLiteral("slow"), QStringLiteral("Slow"), 65, slowSeconds, slowRate);
     const auto last = m_site->addVideo(QStringLiteral("last"), QStringLiteral("Last"));
     auto manager = makeManager();

@@ -1,9 +1,10 @@
 // One extraction per download: a single address added to the queue is looked up by yt-dlp, and
 // its download loads what the lookup found (--load-info-json) instead of fetching and reading the
 // page again, while that is fresh; otherwise, or when the lookup's media addresses no longer work,
-// the address is downloaded as before. Real yt-dlp and ffmpeg against a video site on loopback;
-// which failures of a run from the answer lead back to the address is told with the fake yt-dlp,
-// which can fail in each way on purpose.
+// the address is downloaded as before. With nothing else running, the download's yt-dlp is
+// started during the lookup and takes the answer on its standard input. Real yt-dlp and ffmpeg
+// against a video site on loopback; which failures of a run from the answer lead back to the
+// address is told with the fake yt-dlp, which can fail in each way on purpose.
 
 #include "DownloadSandbox.h"
 #include "FakeYtDlp.h"
@@ -50,7 +51,10 @@ private Q_SLOTS:
     void downloadReadsThePageOnceWhileTheLookupIsFresh();
     void expiredMediaLinksFallBackToTheAddress_data();
     void expiredMediaLinksFallBackToTheAddress();
+    void pauseAndResumeOfADownloadFromTheAnswer_data();
     void pauseAndResumeOfADownloadFromTheAnswer();
+    void ytDlpStartsDuringTheLookupWhenNothingElseRuns_data();
+    void ytDlpStartsDuringTheLookupWhenNothingElseRuns();
     void onlyAFailureBeforeAnyMediaGoesBackToTheAddress_data();
     void onlyAFailureBeforeAnyMediaGoesBackToTheAddress();
 
@@ -270,29 +274,48 @@ void TestOneExtraction::expiredMediaLinksFallBackToTheAddress()
     QTRY_VERIFY_WITH_TIMEOUT(noWorkFolderLeft(), 20000);
 }
 
+void TestOneExtraction::pauseAndResumeOfADownloadFromTheAnswer_data()
+{
+    // Behind another download the answer waits in a file of the work folder; with nothing else
+    // running, the yt-dlp started during the lookup takes it on its standard input.
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("answer from a file") << true;
+    QTest::newRow("answer on the input") << false;
+}
+
 void TestOneExtraction::pauseAndResumeOfADownloadFromTheAnswer()
 {
+    QFETCH(bool, waits);
     // ~1 MB at 120 KB/s: slow enough to be caught running.
     const VideoSite::Video slow = m_site->addVideo(QStringLiteral("slow"), QStringLiteral("Slow"), 65, 25, 120'000);
     QVERIFY(!slow.pageUrl.isEmpty());
     auto manager = makeManager();
+    const QString holdId = waits ? holdTheRunner(*manager) : QString();
+    QVERIFY(!waits || !holdId.isEmpty());
     QCoro::waitFor(manager->addDownload(slow.pageUrl));
     const QString id = manager->downloads().last().id();
-    QTRY_VERIFY_WITH_TIMEOUT(manager->downloads().at(0).progress().value_or(0) > 3, 60000);
+    if (waits)
+        releaseTheRunner(*manager, holdId);
+    QTRY_VERIFY_WITH_TIMEOUT(manager->downloads().at(manager->indexOf(id)).progress().value_or(0) > 3, 60000);
 
-    // The run loads the lookup's answer from its work folder: yt-dlp's description of the page.
+    // The run loads the lookup's answer, yt-dlp's description of the page, and reads no page.
     QCOMPARE(m_server.requestCount(pagePath(QStringLiteral("slow"))), 1);
+    const QStringList running = processesMentioning(m_sandbox->tools);
+    QVERIFY2(running.filter(QStringLiteral(" --load-info-json -")).size() == (waits ? 0 : 1),
+             qPrintable(running.join(QLatin1Char('\n'))));
     const QString answerPath = m_sandbox->unfinishedPath(answerName);
-    QVERIFY(!answerPath.isEmpty());
+    QCOMPARE(answerPath.isEmpty(), !waits);
     QByteArray answer;
-    {
+    if (waits) {
         QFile file(answerPath);
         QVERIFY(file.open(QIODevice::ReadOnly));
         answer = file.readAll();
+        const QJsonObject description = QJsonDocument::fromJson(answer).object();
+        QCOMPARE(description.value(QStringLiteral("webpage_url")).toString(), slow.pageUrl);
+        QVERIFY(!description.value(QStringLiteral("formats")).toArray().isEmpty());
+    } else {
+        answer = QByteArray(R"({"webpage_url": "left by a killed run"})");
     }
-    const QJsonObject description = QJsonDocument::fromJson(answer).object();
-    QCOMPARE(description.value(QStringLiteral("webpage_url")).toString(), slow.pageUrl);
-    QVERIFY(!description.value(QStringLiteral("formats")).toArray().isEmpty());
 
     manager->pauseDownload(id);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 20000);
@@ -391,6 +414,66 @@ void TestOneExtraction::onlyAFailureBeforeAnyMediaGoesBackToTheAddress()
     // The answer is never left for a resume, nor moved out.
     QVERIFY(!fake.unfinishedFiles().contains(answerName));
     QTRY_VERIFY_WITH_TIMEOUT(processesMentioning(fake.tools).isEmpty(), 10000);
+}
+
+void TestOneExtraction::ytDlpStartsDuringTheLookupWhenNothingElseRuns_data()
+{
+    QTest::addColumn<QString>("during"); // what happens while the lookup runs
+    QTest::addColumn<QString>("file");   // what the download leaves in the download folder
+    QTest::addColumn<QString>("final");
+    QTest::newRow("nothing") << ""
+                             << "Warm_Clip.mp3"
+                             << "Completed";
+    // The yt-dlp started ahead was started for mp3: it is ended, and the download runs for aac (an .m4a file).
+    QTest::newRow("the format is changed") << "aac"
+                                           << "Warm_Clip.m4a"
+                                           << "Completed";
+    QTest::newRow("the lookup fails") << "404"
+                                      << ""
+                                      << "Failed";
+}
+
+// With nothing else running, the download's yt-dlp is started while the address is looked up, so
+// that it has loaded itself when the answer comes; it is used only for exactly the run the job
+// then plans, and ended otherwise.
+void TestOneExtraction::ytDlpStartsDuringTheLookupWhenNothingElseRuns()
+{
+    QFETCH(QString, during);
+    QFETCH(QString, file);
+    QFETCH(QString, final);
+    choose(QStringLiteral("Audio"), QStringLiteral("mp3"));
+    const QString slug = QStringLiteral("warm-") + QString::number(qHash(QTest::currentDataTag()));
+    const VideoSite::Video video = m_site->addVideo(slug, QStringLiteral("Warm Clip"), 65, 2);
+    QVERIFY(!video.pageUrl.isEmpty());
+    if (during == QLatin1String("404"))
+        m_server.setResponse(pagePath(slug), FixtureResponse{.status = 404, .body = "gone"});
+    ConsoleCapture console;
+    auto manager = makeManager();
+    StatusLog log(*manager);
+    QCoro::Task<> adding = manager->addDownload(video.pageUrl);
+    // The lookup and the waiting download run side by side.
+    const auto waiting = [this] {
+        return processesMentioning(m_sandbox->tools).filter(QStringLiteral(" --load-info-json -")).size();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(waiting(), 1, 20000);
+    QVERIFY(processesMentioning(m_sandbox->tools).filter(QStringLiteral(" -j ")).size() == 1
+            || manager->downloads().size() == 1);
+    if (during == QLatin1String("aac"))
+        choose(QStringLiteral("Audio"), QStringLiteral("aac"));
+    QCoro::waitFor(std::move(adding));
+    QCOMPARE(manager->downloads().size(), 1);
+    const QString id = manager->downloads().last().id();
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->isDownloading() && manager->queuedCount() == 0, 120000);
+    QCOMPARE(status(*manager, id), final);
+    QCOMPARE(m_sandbox->savedFiles(), file.isEmpty() ? QStringList() : QStringList{file});
+    if (!file.isEmpty())
+        QVERIFY(probeDuration(m_sandbox->save + QStringLiteral("/QUOR/") + file) > 1.0);
+    // The page was read once, by the lookup, whether or not the waiting yt-dlp was used.
+    if (during != QLatin1String("404"))
+        QCOMPARE(m_server.requestCount(pagePath(slug)), 1);
+    QCOMPARE(console.contains(QStringLiteral("the yt-dlp started ahead is not used")), !during.isEmpty());
+    QCOMPARE(waiting(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(noWorkFolderLeft(), 20000);
 }
 
 QUOR_TEST_MAIN_CORE(TestOneExtraction)

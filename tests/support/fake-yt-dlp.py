@@ -9,7 +9,7 @@
 #   ... -o TEMPLATE ... -- ADDRESS     a download (with --continue: a resume)
 #   ... -o TEMPLATE ... --load-info-json FILE
 #                                      a download from a lookup's answer: the address is the
-#                                      answer's "webpage_url"
+#                                      answer's "webpage_url" (FILE "-": read from standard input)
 #
 # What a run does is read from the address, e.g. "http://fake.invalid/ok?title=Song&steps=8":
 #   ok     writes the file in `steps` chunks (default 4) of `size` bytes in all (default 4000),
@@ -194,8 +194,12 @@ def answer_address(path):
     """The "webpage_url" of a lookup's answer, or None."""
     import json  # only here: every other run starts without it
     try:
-        with open(path, "rb") as answer:
-            address = json.loads(answer.read().decode("utf-8")).get("webpage_url")
+        if path == "-":  # the answer comes on standard input, as yt-dlp reads "-"
+            text = sys.stdin.buffer.read()
+        else:
+            with open(path, "rb") as answer:
+                text = answer.read()
+        address = json.loads(text.decode("utf-8")).get("webpage_url")
     except (OSError, ValueError, AttributeError):
         return None
     return address if isinstance(address, str) else None

@@ -2,8 +2,13 @@
 
 QCoro::Task<YtDlpRun::Outcome> ActiveRuns::run(QString id, RunPlan plan, YtDlpRun::LineHandler onOutputLine)
 {
-    QPointer<QObject> owner(m_owner);
     auto *run = new YtDlpRun(plan.ytDlp, plan.arguments, std::move(onOutputLine), m_owner);
+    co_return co_await adopt(std::move(id), run, run->run());
+}
+
+QCoro::Task<YtDlpRun::Outcome> ActiveRuns::adopt(QString id, YtDlpRun *run, QCoro::Task<YtDlpRun::Outcome> started)
+{
+    QPointer<QObject> owner(m_owner);
     m_runs.insert(id, run);
     // Whatever happens, the run leaves the registry (unless a newer run took its place) and goes.
     const auto release = [this, id, run] {
@@ -13,7 +18,7 @@ QCoro::Task<YtDlpRun::Outcome> ActiveRuns::run(QString id, RunPlan plan, YtDlpRu
     };
     YtDlpRun::Outcome outcome;
     try {
-        outcome = co_await run->run();
+        outcome = co_await std::move(started);
     } catch (...) {
         if (owner)
             release();

@@ -20,6 +20,8 @@ public:
 
     // Runs the plan under the id until its process ends. Throws QuorError when it cannot start.
     QCoro::Task<YtDlpRun::Outcome> run(QString id, RunPlan plan, YtDlpRun::LineHandler onOutputLine);
+    // Takes a run that was started before (its run() task) under the id, as run() would have.
+    QCoro::Task<YtDlpRun::Outcome> adopt(QString id, YtDlpRun *run, QCoro::Task<YtDlpRun::Outcome> started);
 
     bool contains(const QString &id) const { return m_runs.contains(id); }
     bool isRunning(const QString &id) const;

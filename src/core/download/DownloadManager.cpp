@@ -153,13 +153,23 @@ QCoro::Task<> DownloadManager::addDownload(QString url)
                 co_return;
         }
     } else {
+        // The id is made first: a yt-dlp started during the lookup writes into its work folder.
+        const QString id = makeId();
+        if (isIdle() && !m_warm) {
+            co_await startWarmRun(id, url);
+            if (!self)
+                co_return;
+        }
         const std::optional<LinkMetadata> metadata = co_await _fetchMetadata(url);
         if (!self)
             co_return;
+        if (!metadata) {
+            std::shared_ptr<WarmRun> warm = takeWarmRun(id);
+            endWarmRun(warm, QStringLiteral("the lookup found nothing"));
+        }
         consoleLine(QStringLiteral("Metadata: ")
                     + (metadata ? QString::fromUtf8(QJsonDocument(metadata->toJson()).toJson(QJsonDocument::Compact))
                                 : QStringLiteral("null")));
-        const QString id = makeId();
         m_list.append({NewEntries::forLink(id, url, metadata)});
         QueueEntry job{id, url, {}, std::nullopt};
         if (metadata) {
@@ -170,6 +180,59 @@ QCoro::Task<> DownloadManager::addDownload(QString url)
     }
     notifyUpdate();
     _startNextDownload();
+}
+
+DownloadManager::WarmRun::~WarmRun()
+{
+    delete run.data();
+}
+
+QCoro::Task<> DownloadManager::startWarmRun(QString id, QString url)
+{
+    QPointer<DownloadManager> self(this);
+    try {
+        const QString tools = co_await setupExecutables();
+        if (!self)
+            co_return;
+        const DownloadPrefs prefs = co_await _loadDownloadPrefs();
+        // Quietly nothing when a tool is missing: the download's own run reports that.
+        if (!self || m_warm || !isIdle() || !ToolsFolder::isComplete(tools))
+            co_return;
+        const RunPlan plan = RunPlan::make(RunPlan::Kind::First, id, tools, prefs, url, std::nullopt)
+                                 .loadingAnswer(QByteArray(), prefs, tools, RunPlan::AnswerBy::Input);
+        auto warm = std::make_shared<WarmRun>();
+        warm->id = id;
+        warm->program = plan.ytDlp;
+        warm->arguments = plan.arguments;
+        warm->onOutputLine = std::make_shared<YtDlpRun::LineHandler>();
+        warm->run = new YtDlpRun(
+            plan.ytDlp, plan.arguments,
+            [slot = warm->onOutputLine](const QString &line) {
+                if (*slot)
+                    (*slot)(line);
+            },
+            this);
+        warm->started.emplace(warm->run->run());
+        m_warm = std::move(warm);
+    } catch (const std::exception &) {
+        // Nothing is said here: the download starts yt-dlp itself when its turn comes, and says
+        // then what stops it (a missing tool, a folder that cannot be made).
+    }
+}
+
+void DownloadManager::endWarmRun(std::shared_ptr<WarmRun> &warm, const QString &why)
+{
+    if (!warm)
+        return;
+    consoleLine(QStringLiteral("Download %1: the yt-dlp started ahead is not used: %2").arg(warm->id, why));
+    warm.reset();
+}
+
+std::shared_ptr<DownloadManager::WarmRun> DownloadManager::takeWarmRun(const QString &id)
+{
+    if (!m_warm || m_warm->id != id)
+        return nullptr;
+    return std::exchange(m_warm, nullptr);
 }
 
 QCoro::Task<QString> DownloadManager::setupExecutables()
@@ -233,6 +296,8 @@ bool DownloadManager::answerIsFresh(const QueueEntry &job) const
 QCoro::Task<> DownloadManager::runDownload(QueueEntry job)
 {
     QPointer<DownloadManager> self(this);
+    // Used below only when it was started for exactly the run planned now; ended otherwise.
+    std::shared_ptr<WarmRun> warm = takeWarmRun(job.id);
     std::optional<RunPlan> plan;
     std::optional<RunPlan> addressPlan;
     QString failure;
@@ -250,6 +315,14 @@ QCoro::Task<> DownloadManager::runDownload(QueueEntry job)
         if (answerIsFresh(job)) {
             addressPlan = plan;
             plan = plan->loadingAnswer(job.lookupAnswer, prefs, tools);
+            const RunPlan byInput =
+                addressPlan->loadingAnswer(job.lookupAnswer, prefs, tools, RunPlan::AnswerBy::Input);
+            if (warm && warm->run && warm->program == byInput.ytDlp && warm->arguments == byInput.arguments)
+                plan = byInput;
+            else
+                endWarmRun(warm, QStringLiteral("the choices changed"));
+        } else {
+            endWarmRun(warm, QStringLiteral("the lookup's answer is not used"));
         }
     } catch (const std::exception &error) {
         failure = errorText(error);
@@ -265,10 +338,11 @@ QCoro::Task<> DownloadManager::runDownload(QueueEntry job)
     if (index < 0)
         co_return; // deleted while the run was being prepared
     m_list.at(index).insert(QStringLiteral("outputFolder"), plan->outputFolder);
-    co_await runPlanned(job.id, *plan, addressPlan);
+    co_await runPlanned(job.id, *plan, addressPlan, std::move(warm));
 }
 
-QCoro::Task<> DownloadManager::runPlanned(QString id, RunPlan plan, std::optional<RunPlan> addressPlan)
+QCoro::Task<> DownloadManager::runPlanned(QString id, RunPlan plan, std::optional<RunPlan> addressPlan,
+                                          std::shared_ptr<WarmRun> warm)
 {
     QPointer<DownloadManager> self(this);
     if (const int index = indexOf(id); index >= 0)
@@ -276,7 +350,7 @@ QCoro::Task<> DownloadManager::runPlanned(QString id, RunPlan plan, std::optiona
     std::optional<YtDlpRun::Outcome> outcome;
     QString failure;
     try {
-        Attempt run = co_await attempt(id, plan);
+        Attempt run = co_await attempt(id, plan, std::move(warm));
         if (!self)
             co_return;
         if (addressPlan && failedBeforeMedia(id, plan, run)) {
@@ -314,7 +388,7 @@ QCoro::Task<> DownloadManager::runPlanned(QString id, RunPlan plan, std::optiona
     co_await endRun(id, outcome, failure);
 }
 
-QCoro::Task<DownloadManager::Attempt> DownloadManager::attempt(QString id, RunPlan plan)
+QCoro::Task<DownloadManager::Attempt> DownloadManager::attempt(QString id, RunPlan plan, std::shared_ptr<WarmRun> warm)
 {
     QPointer<DownloadManager> self(this);
     if (!QDir().mkpath(plan.workFolder))
@@ -325,7 +399,12 @@ QCoro::Task<DownloadManager::Attempt> DownloadManager::attempt(QString id, RunPl
     // What an interrupted run cut short is made again, never taken for a result.
     WorkFolder::clearInterruptedSteps(plan.workFolder, plan.audio, plan.format);
     const QString answerPath = WorkFolder::lookupAnswerPath(plan.workFolder);
-    const bool loadsAnswer = !plan.lookupAnswer.isEmpty();
+    // A plan made for a warm run reads the answer from standard input; should that run be gone,
+    // nothing runs, and the address takes over as after any failure before media.
+    if (warm && !warm->run)
+        co_return Attempt{};
+    const bool fedAnswer = warm && !plan.lookupAnswer.isEmpty();
+    const bool loadsAnswer = !plan.lookupAnswer.isEmpty() && !fedAnswer;
     if (loadsAnswer) {
         QFile answer(answerPath);
         if (!answer.open(QIODevice::WriteOnly) || answer.write(plan.lookupAnswer) != plan.lookupAnswer.size()
@@ -351,7 +430,15 @@ QCoro::Task<DownloadManager::Attempt> DownloadManager::attempt(QString id, RunPl
         _handleProgress(id, line);
     };
     Attempt run;
-    run.outcome = co_await _activeProcesses.run(id, plan, progress);
+    if (fedAnswer) {
+        *warm->onOutputLine = progress;
+        YtDlpRun *started = warm->run.data();
+        warm->run = nullptr; // the registry owns it from here
+        started->feedInput(plan.lookupAnswer);
+        run.outcome = co_await _activeProcesses.adopt(id, started, std::move(*warm->started));
+    } else {
+        run.outcome = co_await _activeProcesses.run(id, plan, progress);
+    }
     run.progressed = *progressed;
     co_return run;
 }

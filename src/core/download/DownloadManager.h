@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The download engine: the list of downloads, a first-in-first-out queue of work and a runner that
@@ -133,7 +134,33 @@ private:
     // the output folder, then sets the final status and saves the history. A plan that loads the
     // lookup's answer and fails before any media arrives (and was not stopped) is followed at once
     // by `addressPlan`, as if it had not run.
-    QCoro::Task<> runPlanned(QString id, RunPlan plan, std::optional<RunPlan> addressPlan = std::nullopt);
+    // A yt-dlp started for a download while its address is looked up, when nothing else runs: by
+    // the time the answer is there it has loaded itself, and it takes the answer on its standard
+    // input. Without it the download would wait a third of a second or more for yt-dlp to start
+    // again. It is used only for exactly the run the job's turn then plans; otherwise it is ended.
+    struct WarmRun
+    {
+        QString id;
+        QString program;
+        QStringList arguments;
+        QPointer<YtDlpRun> run; // null once adopted by the registry of running downloads
+        std::shared_ptr<YtDlpRun::LineHandler> onOutputLine;
+        std::optional<QCoro::Task<YtDlpRun::Outcome>> started;
+
+        WarmRun() = default;
+        WarmRun(const WarmRun &) = delete;
+        WarmRun &operator=(const WarmRun &) = delete;
+        // Ends a run that was not adopted (and with it the coroutine waiting on its process).
+        ~WarmRun();
+    };
+    // Starts the warm run of a download about to be looked up, when the engine is idle.
+    QCoro::Task<> startWarmRun(QString id, QString url);
+    // The warm run of the id, taken out of the engine; null when there is none.
+    std::shared_ptr<WarmRun> takeWarmRun(const QString &id);
+    // Ends a warm run that is not used, saying why on the console.
+    static void endWarmRun(std::shared_ptr<WarmRun> &warm, const QString &why);
+    QCoro::Task<> runPlanned(QString id, RunPlan plan, std::optional<RunPlan> addressPlan = std::nullopt,
+                             std::shared_ptr<WarmRun> warm = nullptr);
     // One run of a plan: its work folder made, hidden and cleared of cut steps, the lookup's answer
     // written there for the run (and removed after it), and yt-dlp run until it ends.
     struct Attempt
@@ -141,7 +168,8 @@ private:
         YtDlpRun::Outcome outcome;
         bool progressed = false; // a progress line above 0% came
     };
-    QCoro::Task<Attempt> attempt(QString id, RunPlan plan);
+    // With a warm run, the answer is fed to it instead of being written to a file.
+    QCoro::Task<Attempt> attempt(QString id, RunPlan plan, std::shared_ptr<WarmRun> warm = nullptr);
     // Whether an attempt failed before it wrote any media, by itself (not stopped, not deleted).
     bool failedBeforeMedia(const QString &id, const RunPlan &plan, const Attempt &attempt) const;
     // Whether the job's lookup answer may be downloaded from now (see lookupReuseLimit).
@@ -165,4 +193,5 @@ private:
     qint64 m_lastIdTime = 0;
     // Resumes from their start until their end (they do not go through the runner).
     int m_resumesUnderWay = 0;
+    std::shared_ptr<WarmRun> m_warm;
 };

@@ -43,13 +43,14 @@ RunPlan RunPlan::make(Kind kind, const QString &id, const QString &toolsFolder, 
     return plan;
 }
 
-RunPlan RunPlan::loadingAnswer(const QByteArray &answer, const DownloadPrefs &prefs, const QString &toolsFolder) const
+RunPlan RunPlan::loadingAnswer(const QByteArray &answer, const DownloadPrefs &prefs, const QString &toolsFolder,
+                               AnswerBy by) const
 {
     RunPlan plan = *this;
     plan.lookupAnswer = answer;
-    plan.arguments =
-        YtDlpCommands::downloadFromInfo(prefs, Platform::toolPath(toolsFolder, Platform::Tool::Ffmpeg),
-                                        outputTemplate(workFolder), WorkFolder::lookupAnswerPath(workFolder));
+    plan.arguments = YtDlpCommands::downloadFromInfo(
+        prefs, Platform::toolPath(toolsFolder, Platform::Tool::Ffmpeg), outputTemplate(workFolder),
+        by == AnswerBy::Input ? QStringLiteral("-") : WorkFolder::lookupAnswerPath(workFolder));
     return plan;
 }
 

@@ -36,7 +36,11 @@ struct RunPlan
 
     // The same first run, loading the lookup's answer instead of fetching the address: the arguments
     // of YtDlpCommands::downloadFromInfo, all else as it is.
-    RunPlan loadingAnswer(const QByteArray &answer, const DownloadPrefs &prefs, const QString &toolsFolder) const;
+    // The answer reaches yt-dlp as a file in the work folder, or on its standard input (a yt-dlp
+    // started before the answer was there, which waits for it).
+    enum class AnswerBy { File, Input };
+    RunPlan loadingAnswer(const QByteArray &answer, const DownloadPrefs &prefs, const QString &toolsFolder,
+                          AnswerBy by = AnswerBy::File) const;
 
     // Where a download's files go: the download folder, or the playlist's folder directly inside it.
     static QString outputFolderFor(const QString &downloadFolder, const std::optional<QString> &playlistTitle);

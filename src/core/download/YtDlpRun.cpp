@@ -50,6 +50,14 @@ bool YtDlpRun::isRunning() const
     return m_process->state() != QProcess::NotRunning;
 }
 
+void YtDlpRun::feedInput(const QByteArray &input)
+{
+    if (!isRunning())
+        return;
+    m_process->write(input);
+    m_process->closeWriteChannel();
+}
+
 void YtDlpRun::stop()
 {
     m_stopRequested = true;

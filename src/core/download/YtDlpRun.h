@@ -39,6 +39,9 @@ public:
     QCoro::Task<Outcome> run();
 
     bool isRunning() const;
+    // Writes the input to the process's standard input and closes it (yt-dlp reading a file
+    // named "-" then gets exactly this). Nothing happens once the process has ended.
+    void feedInput(const QByteArray &input);
     bool stopRequested() const { return m_stopRequested; }
     // Ends the process tree and marks the run as stopped on purpose.
     void stop();
