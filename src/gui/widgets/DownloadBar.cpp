@@ -60,16 +60,16 @@ DownloadBar::DownloadBar(std::function<void(const QString &)> onUrl, QWidget *pa
 void DownloadBar::_buildTopBar()
 {
     setFixedHeight(52 + Card::shadowMargin * 2 - 1);
-    setStyleSheet(
+    // Each button carries its own style sheet: one on the bar would put the selectors, which
+    // paint themselves, through the style sheet machinery too.
+    m_paste = new QPushButton(QStringLiteral("Paste Link"), this);
+    m_paste->setObjectName(QStringLiteral("pasteLink"));
+    m_paste->setStyleSheet(
         QStringLiteral("QPushButton#pasteLink { background: %1; color: white; border: none; border-radius: 8px; "
                        "padding: 7px 14px; font-weight: 600; }"
                        "QPushButton#pasteLink:hover { background: #A84522; }"
-                       "QPushButton#pasteLink:focus { outline: none; border: 2px solid %2; }"
-                       "QToolButton { border: none; background: transparent; padding: 6px; border-radius: 6px; }"
-                       "QToolButton:hover, QToolButton:focus { background: %3; }")
-            .arg(Theme::accent.name(), Theme::ink.name(), Theme::hover.name()));
-    m_paste = new QPushButton(QStringLiteral("Paste Link"), this);
-    m_paste->setObjectName(QStringLiteral("pasteLink"));
+                       "QPushButton#pasteLink:focus { outline: none; border: 2px solid %2; }")
+            .arg(Theme::accent.name(), Theme::ink.name()));
     m_paste->setAccessibleName(QStringLiteral("Paste Link"));
     m_paste->setIcon(Icons::tintedIcon(QStringLiteral("assets/icons/video.svg"), Qt::white, QSize(20, 20)));
     m_paste->setIconSize(QSize(20, 20));
@@ -109,6 +109,10 @@ void DownloadBar::_buildTopBar()
     const auto iconButton = [this](const QString &asset, const QString &name) {
         auto *button = new QToolButton(this);
         Theme::setUpToolButton(button, Icons::tintedIcon(asset, Theme::inkSoft, Theme::toolIconSize), name);
+        button->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; background: transparent; padding: 6px; border-radius: 6px; }"
+                           "QToolButton:hover, QToolButton:focus { background: %1; }")
+                .arg(Theme::hover.name()));
         return button;
     };
 
