@@ -428,7 +428,9 @@ void TestKillTrials::killedAtRandomMomentsLosesNothing()
         };
         QElapsedTimer clock;
         clock.start();
-        std::optional<qint64> killAt = anchor == Anchor::Start ? std::optional<qint64>(delay) : std::nullopt;
+        // When to kill, on the clock; notYet until the anchor is reached.
+        constexpr qint64 notYet = -1;
+        qint64 killAt = anchor == Anchor::Start ? delay : notYet;
         // A run that never gets there is killed all the same; until one download has been
         // saved, runs wait longer for theirs (a busy machine makes everything slow).
         const bool someFinished = std::any_of(reports.saved.cbegin(), reports.saved.cend(),
@@ -444,15 +446,16 @@ void TestKillTrials::killedAtRandomMomentsLosesNothing()
             const bool reached = (anchor == Anchor::Progress && reports.progressing)
                 || (anchor == Anchor::Downloaded && reports.downloaded)
                 || (anchor == Anchor::Finishing && reports.finishing);
-            if (!killAt && reached)
+            if (killAt == notYet && reached)
                 killAt = clock.elapsed() + delay;
             const qint64 now = clock.elapsed();
-            if (now >= killAt.value_or(giveUpAt))
+            const qint64 until = killAt == notYet ? giveUpAt : killAt;
+            if (now >= until)
                 break;
-            helper.waitForReadyRead(static_cast<int>(qBound(qint64(1), killAt.value_or(giveUpAt) - now, qint64(10))));
+            helper.waitForReadyRead(static_cast<int>(qBound(qint64(1), until - now, qint64(10))));
         }
         const qint64 killedAfter = clock.elapsed();
-        const bool anchored = anchor == Anchor::Start || killAt;
+        const bool anchored = anchor == Anchor::Start || killAt != notYet;
         const QStringList phases =
             anchor == Anchor::Finishing && anchored ? QStringList{QStringLiteral("save")} : phasesRunning();
         const bool ranUntilKilled = helper.state() == QProcess::Running;
