@@ -18,6 +18,7 @@
 #include "widgets/Card.h"
 #include "widgets/DownloadBar.h"
 #include "widgets/DropdownButtonWithOverlay.h"
+#include "widgets/Icons.h"
 #include "widgets/MessageBar.h"
 #include "widgets/SidebarEntry.h"
 #include "widgets/ThumbnailCache.h"
@@ -117,6 +118,8 @@ private Q_SLOTS:
     void cardsLookTheSameDrawnFromPieces();
     void thumbnailsReadWhateverTheirServerCallsThem_data();
     void thumbnailsReadWhateverTheirServerCallsThem();
+    void iconsAreDrawnAsTheyAreShown_data();
+    void iconsAreDrawnAsTheyAreShown();
 
 private:
     std::unique_ptr<DashboardScreen> makeWindow();
@@ -1067,6 +1070,47 @@ void TestDashboard::thumbnailsReadWhateverTheirServerCallsThem()
         const QColor middle = shown.pixelColor(24, 24);
         QVERIFY2(qAbs(middle.green() - 140) < 12 && middle.red() < 50, qPrintable(middle.name()));
     }
+}
+
+void TestDashboard::iconsAreDrawnAsTheyAreShown_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("ratio 1") << qreal(1.0);
+    QTest::newRow("ratio 2") << qreal(2.0);
+    QTest::newRow("ratio 1.5") << qreal(1.5);
+}
+
+// A tinted icon draws its picture when asked, at the size and pixel ratio asked for: the same
+// picture Icons::tinted gives, in the disabled colour while disabled, or greyed by the style when
+// it has none.
+void TestDashboard::iconsAreDrawnAsTheyAreShown()
+{
+    QFETCH(qreal, ratio);
+    const QString asset = QStringLiteral("assets/icons/pause.svg");
+    const QSize size(20, 20);
+    const QColor normal(0x33, 0x66, 0x99);
+    const QColor disabled(0xCC, 0xCC, 0xCC);
+    const QIcon icon = Icons::tintedIcon(asset, normal, size, disabled);
+    const QIcon plain = Icons::tintedIcon(asset, normal, size);
+    QCOMPARE(icon.pixmap(size, ratio).toImage(), Icons::tinted(asset, normal, size, ratio).toImage());
+    QCOMPARE(icon.pixmap(size, ratio, QIcon::Disabled).toImage(),
+             Icons::tinted(asset, disabled, size, ratio).toImage());
+    const QImage greyed = plain.pixmap(size, ratio, QIcon::Disabled).toImage();
+    QCOMPARE(greyed.size(), Icons::tinted(asset, normal, size, ratio).size());
+    QVERIFY(greyed != Icons::tinted(asset, normal, size, ratio).toImage());
+    // Never larger than made, smaller to fit.
+    QCOMPARE(icon.actualSize(QSize(40, 40)), size);
+    QCOMPARE(icon.actualSize(QSize(16, 16)), QSize(16, 16));
+    QCOMPARE(icon.pixmap(QSize(16, 16), ratio).size(), (QSizeF(16, 16) * ratio).toSize());
+    // Painted into a rectangle of its size, it is the picture itself.
+    QImage painted((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    painted.setDevicePixelRatio(ratio);
+    painted.fill(Qt::transparent);
+    {
+        QPainter painter(&painted);
+        icon.paint(&painter, QRect(QPoint(0, 0), size));
+    }
+    QCOMPARE(painted, Icons::tinted(asset, normal, size, ratio).toImage().convertToFormat(painted.format()));
 }
 
 #include "test_dashboard.moc"

@@ -15,11 +15,7 @@ QString fontFamily()
 
 QIcon makeToolIcon(const QString &assetPath, QSize size)
 {
-    // Drawn at twice the size, so the icon stays sharp on dense screens.
-    QIcon icon;
-    icon.addPixmap(Icons::tinted(assetPath, toolIcon, size, 2.0), QIcon::Normal);
-    icon.addPixmap(Icons::tinted(assetPath, toolIconDisabled, size, 2.0), QIcon::Disabled);
-    return icon;
+    return Icons::tintedIcon(assetPath, toolIcon, size, toolIconDisabled);
 }
 
 void setUpToolButton(QToolButton *button, const QIcon &icon, const QString &name, QSize iconSize)

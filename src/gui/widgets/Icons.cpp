@@ -1,8 +1,85 @@
 #include "Icons.h"
 
+#include <QApplication>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
+
+namespace {
+
+// Draws a tinted icon when it is shown: an icon made up front would render every size and pixel
+// ratio it might need (each a parse of its SVG) before the window can show.
+class TintedIconEngine : public QIconEngine
+{
+public:
+    TintedIconEngine(QString assetPath, QColor color, QSize size, QColor disabledColor)
+        : m_assetPath(std::move(assetPath))
+        , m_color(color)
+        , m_size(size)
+        , m_disabledColor(disabledColor)
+    {
+    }
+
+    QIconEngine *clone() const override { return new TintedIconEngine(*this); }
+    QString key() const override { return QStringLiteral("QuorTinted"); }
+
+    // Its own size, or smaller to fit what is asked for; never larger.
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        if (m_size.width() <= size.width() && m_size.height() <= size.height())
+            return m_size;
+        return m_size.scaled(size, Qt::KeepAspectRatio);
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    // `size` counts device pixels.
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        const QSize logical = actualSize((QSizeF(size) / scale).toSize(), mode, state);
+        if (mode != QIcon::Disabled)
+            return Icons::tinted(m_assetPath, m_color, logical, scale);
+        if (m_disabledColor.isValid())
+            return Icons::tinted(m_assetPath, m_disabledColor, logical, scale);
+        static QHash<QString, QPixmap> greyed;
+        const QString key = QStringLiteral("%1|%2|%3x%4|%5")
+                                .arg(m_assetPath, m_color.name(QColor::HexArgb))
+                                .arg(logical.width())
+                                .arg(logical.height())
+                                .arg(scale);
+        if (const auto it = greyed.constFind(key); it != greyed.cend())
+            return *it;
+        QStyleOption option;
+        option.palette = QApplication::palette();
+        const QPixmap pixmap = QApplication::style()->generatedIconPixmap(
+            QIcon::Disabled, Icons::tinted(m_assetPath, m_color, logical, scale), &option);
+        greyed.insert(key, pixmap);
+        return pixmap;
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QPixmap picture = scaledPixmap(rect.size() * ratio, mode, state, ratio);
+        const QSize shown = (QSizeF(picture.size()) / picture.devicePixelRatio()).toSize();
+        painter->drawPixmap(QRect(QPoint(0, 0), shown).translated(rect.center() - QRect(QPoint(0, 0), shown).center()),
+                            picture);
+    }
+
+private:
+    QString m_assetPath;
+    QColor m_color;
+    QSize m_size;
+    QColor m_disabledColor;
+};
+
+} // namespace
 
 namespace Icons {
 
@@ -37,12 +114,9 @@ QPixmap tinted(const QString &assetPath, const QColor &color, QSize size, qreal 
     return pixmap;
 }
 
-QIcon tintedIcon(const QString &assetPath, const QColor &color, QSize size)
+QIcon tintedIcon(const QString &assetPath, const QColor &color, QSize size, const QColor &disabledColor)
 {
-    QIcon icon;
-    icon.addPixmap(tinted(assetPath, color, size, 1.0));
-    icon.addPixmap(tinted(assetPath, color, size, 2.0));
-    return icon;
+    return QIcon(new TintedIconEngine(assetPath, color, size, disabledColor));
 }
 
 } // namespace Icons

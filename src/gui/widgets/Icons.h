@@ -13,6 +13,9 @@ QString resourcePath(const QString &assetPath);
 
 // An SVG icon drawn in one colour at the given size (device pixels follow the screen's ratio).
 QPixmap tinted(const QString &assetPath, const QColor &color, QSize size, qreal devicePixelRatio = 1.0);
-QIcon tintedIcon(const QString &assetPath, const QColor &color, QSize size);
+// The same as an icon, drawn only when and as it is shown (at the size and pixel ratio asked
+// for). While disabled it is drawn in `disabledColor` when that is valid, else greyed by the style
+// as any icon is.
+QIcon tintedIcon(const QString &assetPath, const QColor &color, QSize size, const QColor &disabledColor = QColor());
 
 } // namespace Icons
