@@ -36,7 +36,9 @@ struct NinePatch
     int corner = 0;
 };
 
-const NinePatch &ninePatch(int radius, qreal devicePixelRatio)
+// Returned by value: the pixmap is shared, and a reference into the hash would not survive a later
+// insertion that grows it.
+NinePatch ninePatch(int radius, qreal devicePixelRatio)
 {
     static QHash<std::pair<int, int>, NinePatch> patches;
     const std::pair<int, int> key(radius, qRound(devicePixelRatio * 100));
@@ -54,7 +56,8 @@ const NinePatch &ninePatch(int radius, qreal devicePixelRatio)
     QPainter painter(&patch.pixmap);
     Card::paintWhole(painter, QRectF(0, 0, side, side), radius);
     painter.end();
-    return *patches.insert(key, std::move(patch));
+    patches.insert(key, patch);
+    return patch;
 }
 
 } // namespace
@@ -70,7 +73,7 @@ void Card::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setClipRect(event->rect());
-    const NinePatch &patch = ninePatch(m_radius, devicePixelRatioF());
+    const NinePatch patch = ninePatch(m_radius, devicePixelRatioF());
     const int c = patch.corner;
     if (width() < 2 * c + 1 || height() < 2 * c + 1) {
         paintWhole(painter, QRectF(rect()), m_radius);

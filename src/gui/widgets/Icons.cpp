@@ -10,6 +10,16 @@
 
 namespace {
 
+// One drawn picture of an asset: its colour, logical size and pixel ratio.
+QString pictureKey(const QString &assetPath, const QColor &color, QSize size, qreal devicePixelRatio)
+{
+    return QStringLiteral("%1|%2|%3x%4|%5")
+        .arg(assetPath, color.name(QColor::HexArgb))
+        .arg(size.width())
+        .arg(size.height())
+        .arg(devicePixelRatio);
+}
+
 // Draws a tinted icon when it is shown: an icon made up front would render every size and pixel
 // ratio it might need (each a parse of its SVG) before the window can show.
 class TintedIconEngine : public QIconEngine
@@ -48,11 +58,7 @@ public:
         if (m_disabledColor.isValid())
             return Icons::tinted(m_assetPath, m_disabledColor, logical, scale);
         static QHash<QString, QPixmap> greyed;
-        const QString key = QStringLiteral("%1|%2|%3x%4|%5")
-                                .arg(m_assetPath, m_color.name(QColor::HexArgb))
-                                .arg(logical.width())
-                                .arg(logical.height())
-                                .arg(scale);
+        const QString key = pictureKey(m_assetPath, m_color, logical, scale);
         if (const auto it = greyed.constFind(key); it != greyed.cend())
             return *it;
         QStyleOption option;
@@ -91,11 +97,7 @@ QString resourcePath(const QString &assetPath)
 QPixmap tinted(const QString &assetPath, const QColor &color, QSize size, qreal devicePixelRatio)
 {
     static QHash<QString, QPixmap> cache;
-    const QString key = QStringLiteral("%1|%2|%3x%4|%5")
-                            .arg(assetPath, color.name(QColor::HexArgb))
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(devicePixelRatio);
+    const QString key = pictureKey(assetPath, color, size, devicePixelRatio);
     if (const auto it = cache.constFind(key); it != cache.cend())
         return *it;
 
