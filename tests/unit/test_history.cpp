@@ -525,30 +525,39 @@ void TestHistory::restoreLaterIsARestoreThen()
 
 void TestHistory::restoreStartedAheadGivesWhatALoadGives_data()
 {
+    QTest::addColumn<bool>("fresh");         // this run has not read the history before, as at start-up
     QTest::addColumn<bool>("rewritten");     // the stored history changes after the restore has started
     QTest::addColumn<qint64>("loadedAfter"); // the engine's clock against the time it started
     QTest::addColumn<QStringList>("ids");
-    QTest::newRow("as it was") << false << qint64(0) << QStringList{QStringLiteral("old"), QStringLiteral("new")};
-    QTest::newRow("rewritten meanwhile") << true << qint64(0) << QStringList{QStringLiteral("other")};
-    QTest::newRow("loaded two hours on") << false << 2 * hour << QStringList{QStringLiteral("new")};
-    QTest::newRow("clock set back") << false << -2 * hour << QStringList{QStringLiteral("old"), QStringLiteral("new")};
+    const QStringList both{QStringLiteral("old"), QStringLiteral("new")};
+    QTest::newRow("as it was") << false << false << qint64(0) << both;
+    QTest::newRow("as at start-up") << true << false << qint64(0) << both;
+    QTest::newRow("rewritten meanwhile") << false << true << qint64(0) << QStringList{QStringLiteral("other")};
+    QTest::newRow("loaded two hours on") << false << false << 2 * hour << QStringList{QStringLiteral("new")};
+    QTest::newRow("as at start-up, two hours on") << true << false << 2 * hour << QStringList{QStringLiteral("new")};
+    QTest::newRow("clock set back") << false << false << -2 * hour << both;
 }
 
 // At start-up the history is restored on a worker thread while the window is built; a load takes
 // that result only where it is what the load itself would give.
 void TestHistory::restoreStartedAheadGivesWhatALoadGives()
 {
+    QFETCH(bool, fresh);
     QFETCH(bool, rewritten);
     QFETCH(qint64, loadedAfter);
     QFETCH(QStringList, ids);
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
     const QString older = DownloadHistory::encode({makeEntry(QStringLiteral("old"))}, start - 23 * hour);
     const QString newer = DownloadHistory::encode({makeEntry(QStringLiteral("new"))}, start - hour);
-    HistoryStore::instance().write(older.chopped(1) + QLatin1Char(',') + newer.mid(1));
+    const QString stored = older.chopped(1) + QLatin1Char(',') + newer.mid(1);
+    HistoryStore::instance().write(stored);
     HistoryStore::instance().waitForWrites();
+    if (fresh)
+        HistoryStore::instance().forget();
     DownloadManager::restoreHistoryAhead();
+    const QString other = DownloadHistory::encode({makeEntry(QStringLiteral("other"))}, start);
     if (rewritten) {
-        HistoryStore::instance().write(DownloadHistory::encode({makeEntry(QStringLiteral("other"))}, start));
+        HistoryStore::instance().write(other);
         HistoryStore::instance().waitForWrites();
     }
     auto manager = makeManager(QDateTime::currentMSecsSinceEpoch() + loadedAfter);
@@ -557,6 +566,8 @@ void TestHistory::restoreStartedAheadGivesWhatALoadGives()
     for (const DownloadEntry &entry : manager->downloads())
         loaded << entry.id();
     QCOMPARE(loaded, ids);
+    // The text read ahead is the stored text from then on.
+    QCOMPARE(HistoryStore::instance().read(), std::optional<QString>(rewritten ? other : stored));
     // It is taken once: the next load restores the stored text itself, to the same list.
     auto second = makeManager(QDateTime::currentMSecsSinceEpoch() + loadedAfter);
     QCoro::waitFor(second->loadDownloadHistory());

@@ -33,6 +33,7 @@ namespace {
 // was restored from.
 struct AheadRestore
 {
+    bool read = false; // the file was there and read
     QString stored;
     qint64 now = 0;
     DownloadHistory::Restored restored;
@@ -41,9 +42,8 @@ struct AheadRestore
 std::mutex aheadMutex;
 std::future<AheadRestore> aheadRestore; // valid while one waits to be taken
 
-// The restore started ahead, when it was made from this stored text at or before `now`: its
-// entries held again against the retention time at `now` are exactly what restore() gives then.
-std::optional<DownloadHistory::Restored> takeAheadRestore(const QString &stored, qint64 now)
+// The restore started ahead, if any, once it is done; taken once.
+std::optional<AheadRestore> takeAheadRestore()
 {
     std::future<AheadRestore> pending;
     {
@@ -52,10 +52,7 @@ std::optional<DownloadHistory::Restored> takeAheadRestore(const QString &stored,
     }
     if (!pending.valid())
         return std::nullopt;
-    AheadRestore ahead = pending.get();
-    if (ahead.stored != stored || now < ahead.now)
-        return std::nullopt;
-    return DownloadHistory::restoredLater(std::move(ahead.restored), now);
+    return pending.get();
 }
 
 } // namespace
@@ -68,6 +65,7 @@ void DownloadManager::restoreHistoryAhead()
         AheadRestore ahead;
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
+            ahead.read = true;
             ahead.stored = QString::fromUtf8(file.readAll());
             ahead.now = time;
             ahead.restored = DownloadHistory::restore(ahead.stored, time);
@@ -576,12 +574,21 @@ QCoro::Task<> DownloadManager::saveDownloadHistory()
 
 QCoro::Task<> DownloadManager::loadDownloadHistory()
 {
+    std::optional<AheadRestore> ahead = takeAheadRestore();
+    // The text read ahead is the stored text, unless this run has read or written the history
+    // since (then it is compared below): the file is not read a second time.
+    if (ahead && ahead->read)
+        HistoryStore::instance().takeRead(ahead->stored);
     const std::optional<QString> stored = HistoryStore::instance().read();
     if (!stored)
         co_return;
     const qint64 time = now();
-    std::optional<DownloadHistory::Restored> ahead = takeAheadRestore(*stored, time);
-    const DownloadHistory::Restored restored = ahead ? std::move(*ahead) : DownloadHistory::restore(*stored, time);
+    // The entries restored ahead, held against the retention time again, are exactly what
+    // restore() gives now, when they were restored from this text at or before now.
+    const bool aheadHolds = ahead && ahead->read && ahead->stored == *stored && time >= ahead->now;
+    const DownloadHistory::Restored restored = aheadHolds
+        ? DownloadHistory::restoredLater(std::move(ahead->restored), time)
+        : DownloadHistory::restore(*stored, time);
     // What came before a fault is shown; the stored text is left as it is until the next save.
     m_list.append(restored.entries);
     if (restored.error) {

@@ -89,8 +89,9 @@ public:
     QCoro::Task<> loadDownloadHistory();
     // Starts reading and parsing the stored history on a worker thread, for the next
     // loadDownloadHistory() to take instead of doing it there: at start-up the window is built on
-    // one core while the history is read on another. The result is taken only while the stored
-    // text is still the one it was read from, and is the same as a load would give.
+    // one core while the history is read on another. The text read is the stored text unless this
+    // run has read or written the history before the load; the result is taken only while the
+    // stored text is still the one it was read from, and is the same as a load would give.
     static void restoreHistoryAhead();
     QCoro::Task<> _removeFromDownloadHistory(QString id);
 

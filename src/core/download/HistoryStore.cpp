@@ -50,6 +50,21 @@ std::optional<QString> HistoryStore::read()
     return m_value;
 }
 
+void HistoryStore::takeRead(const QString &text)
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    m_value = text;
+}
+
+void HistoryStore::forget()
+{
+    waitForWrites();
+    m_loaded = false;
+    m_value.reset();
+}
+
 void HistoryStore::write(const QString &text)
 {
     m_loaded = true;

@@ -18,6 +18,12 @@ public:
 
     // The stored text; nothing when no history has been saved yet.
     std::optional<QString> read();
+    // Takes a text read from the file a moment ago (on another thread, at start-up) as the stored
+    // text, so that read() need not read the file again; ignored once this process has read or
+    // written the history.
+    void takeRead(const QString &text);
+    // Lets the next read() read the file again, as at start-up (tests).
+    void forget();
     void write(const QString &text);
     // Forgets the value and removes the file (tests, and a fresh start).
     void clear();
