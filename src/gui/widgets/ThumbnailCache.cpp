@@ -4,9 +4,12 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <utility>
 
 namespace {
 
@@ -64,7 +67,6 @@ ThumbnailCache &ThumbnailCache::instance()
 ThumbnailCache::ThumbnailCache(QObject *parent)
     : QObject(parent)
 {
-    m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
 QPixmap ThumbnailCache::squareCrop(const QImage &image, int side, qreal devicePixelRatio)
@@ -121,9 +123,28 @@ void ThumbnailCache::fetch(const QString &url)
     if (m_pending.contains(url))
         return;
     m_pending.insert(url);
+    // Requests start once the event that asked for them has ended: a paint (the window's first
+    // frame among them) does not wait for the network's set-up.
+    m_queued << url;
+    if (m_queued.size() == 1)
+        QMetaObject::invokeMethod(this, &ThumbnailCache::startQueued, Qt::QueuedConnection);
+}
+
+void ThumbnailCache::startQueued()
+{
+    if (!m_network) {
+        m_network = new QNetworkAccessManager(this);
+        m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    }
+    for (const QString &url : std::exchange(m_queued, {}))
+        request(url);
+}
+
+void ThumbnailCache::request(const QString &url)
+{
     QNetworkRequest request{QUrl(url)};
     request.setTransferTimeout(30000);
-    QNetworkReply *reply = m_network.get(request);
+    QNetworkReply *reply = m_network->get(request);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > maximumThumbnailBytes)
             reply->abort();

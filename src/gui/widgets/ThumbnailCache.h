@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QCache>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPixmap>
 #include <QSet>
+#include <QStringList>
 
 // Thumbnails of the downloads list: fetched from the network once per address, kept small and
 // cropped to a square, shared by every view. Anything that is not an "http" address, and any
 // address that cannot be loaded, shows the placeholder picture.
+class QNetworkAccessManager;
+
 class ThumbnailCache : public QObject
 {
     Q_OBJECT
@@ -32,9 +34,12 @@ Q_SIGNALS:
 private:
     explicit ThumbnailCache(QObject *parent = nullptr);
     void fetch(const QString &url);
+    void startQueued();
+    void request(const QString &url);
     static QPixmap squareCrop(const QImage &image, int side, qreal devicePixelRatio);
 
-    QNetworkAccessManager m_network;
+    QNetworkAccessManager *m_network = nullptr; // made with the first request
+    QStringList m_queued;                       // asked for, not requested yet
     QCache<QString, QImage> m_images{300};
     QCache<QString, QPixmap> m_scaled{600};
     QSet<QString> m_pending;
