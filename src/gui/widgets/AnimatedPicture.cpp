@@ -235,7 +235,9 @@ AnimatedPicture::AnimatedPicture(const QString &path, QSize size, QColor backgro
     setFixedSize(size);
     if (background.isValid())
         setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(m_player, &FramePlayer::frameChanged, this, qOverload<>(&QWidget::update));
+    // Painted at once, in the clock's own wake-up: an update() would post a request and wake the
+    // event loop a second time for every frame.
+    connect(m_player, &FramePlayer::frameChanged, this, qOverload<>(&QWidget::repaint));
 }
 
 void AnimatedPicture::paintEvent(QPaintEvent *)
