@@ -82,13 +82,23 @@ void TestWindow::pastedAddressDownloadsToCompleted()
         paintedBar = holdsColour(picture, cell, QColor(0xE0, 0xE0, 0xE0));
     });
 
+    // The row as it first appears: the download's yt-dlp may have started during the lookup, so
+    // the status can move on before a poll of the model would see it.
+    QStringList firstRow;
+    connect(model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int first) {
+        if (!firstRow.isEmpty())
+            return;
+        for (int column : {DownloadListModel::FilesColumn, DownloadListModel::DurationColumn,
+                           DownloadListModel::QualityColumn, DownloadListModel::StatusColumn})
+            firstRow << model->index(first, column).data().toString();
+    });
+
     QApplication::clipboard()->setText(QStringLiteral("  ") + video.pageUrl + QStringLiteral("\n"));
     QTest::mouseClick(window.downloadBar()->pasteButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 60000);
-    QCOMPARE(model->index(0, DownloadListModel::FilesColumn).data().toString(), QStringLiteral("Window Clip"));
-    QCOMPARE(model->index(0, DownloadListModel::DurationColumn).data().toString(), QStringLiteral("01:05"));
-    QCOMPARE(model->index(0, DownloadListModel::QualityColumn).data().toString(), QStringLiteral("N/A"));
-    QCOMPARE(model->index(0, DownloadListModel::StatusColumn).data().toString(), QStringLiteral("Starting..."));
+    QCOMPARE(firstRow,
+             (QStringList{QStringLiteral("Window Clip"), QStringLiteral("01:05"), QStringLiteral("N/A"),
+                          QStringLiteral("Starting...")}));
 
     QTRY_VERIFY_WITH_TIMEOUT(sawProgress, 60000);
     QVERIFY(paintedBar);
