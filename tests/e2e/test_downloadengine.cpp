@@ -176,14 +176,17 @@ void TestDownloadEngine::nextDownloadWaitsForThePause()
     QCOMPARE(manager->downloads().at(1).status(), QStringLiteral("Starting..."));
 
     QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(0).status(), QStringLiteral("Completed"), 120000);
-    QElapsedTimer sinceFirstEnded;
-    sinceFirstEnded.start();
     // The second has not started: no process, no progress.
     QVERIFY(!manager->hasActiveProcess(secondId));
     QCOMPARE(log.of(secondId), QStringList{QStringLiteral("Starting...")});
 
     QTRY_VERIFY_WITH_TIMEOUT(log.of(secondId).size() > 1, 60000);
-    QVERIFY(sinceFirstEnded.elapsed() >= std::chrono::milliseconds(pause).count() - 50);
+    // Timed as the engine announced the changes, not as a poll of its list noticed them.
+    const qint64 firstEnded = log.when(firstId, log.of(firstId).indexOf(QStringLiteral("Completed")));
+    const qint64 secondMoved = log.when(secondId, 1);
+    QVERIFY(firstEnded >= 0);
+    QVERIFY2(secondMoved - firstEnded >= std::chrono::milliseconds(pause).count() - 50,
+             qPrintable(QStringLiteral("%1 ms").arg(secondMoved - firstEnded)));
     QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).status(), QStringLiteral("Completed"), 120000);
     QCOMPARE(savedFiles(), (QStringList{QStringLiteral("First.mp3"), QStringLiteral("Second.mp3")}));
 }
