@@ -95,7 +95,7 @@ QPixmap ThumbnailCache::placeholder(int side, qreal devicePixelRatio)
     // Read as the PNG it is: a reader left to guess would load every image format plugin first.
     QImageReader reader(Icons::resourcePath(placeholderAsset), "png");
     reader.setAutoDetectImageFormat(false);
-    // The asset has 16 bits a channel; scaled in that form it costs several times as much.
+    // Scaling is fastest from premultiplied 32-bit pixels, whatever form the file decodes to.
     const QPixmap pixmap =
         squareCrop(reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied), side, devicePixelRatio);
     m_scaled.insert(key, new QPixmap(pixmap));
