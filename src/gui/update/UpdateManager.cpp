@@ -87,10 +87,10 @@ void UpdateManager::setHooks(Hooks replacement)
 
 void UpdateManager::checkForUpdate()
 {
-    startDetached(runCheck(), QStringLiteral("Update check"));
+    startDetached(runCheck(startDelay), QStringLiteral("Update check"));
 }
 
-QCoro::Task<> UpdateManager::runCheck()
+QCoro::Task<> UpdateManager::runCheck(std::chrono::milliseconds wait)
 {
     consoleLine(QStringLiteral("Checking for Updates"));
     const QPointer<Navigator> context = QuorApp::navigatorKey().currentState();
@@ -102,7 +102,7 @@ QCoro::Task<> UpdateManager::runCheck()
         co_return;
 
     // The caller may be a window under construction: the request starts from the event loop.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await QCoro::sleepFor(wait);
     try {
         const QJsonObject info = co_await _fetchUpdateInfo();
         consoleLine(QStringLiteral("Update Data: ")

@@ -4,6 +4,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 
 class QWidget;
@@ -39,11 +40,16 @@ public:
     };
     static void setHooks(Hooks hooks);
 
-    // Starts the check and returns at once; the network is touched only once the event loop runs
-    // again, so the main window may call it while it is being built.
+    // How long after checkForUpdate() the version file is asked for: the window that calls it at
+    // start paints its first frame before any network code is loaded.
+    static constexpr std::chrono::milliseconds startDelay{2000};
+
+    // Starts the check and returns at once; the network is touched only after startDelay, so the
+    // main window may call it while it is being built.
     static void checkForUpdate();
     // The check itself; completes when it has ended, with the update dialog open if there is one.
-    static QCoro::Task<> runCheck();
+    // The request starts from the event loop, after `wait`.
+    static QCoro::Task<> runCheck(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
 
     // True while the quiet period that "Later" started has not ended.
     static bool _shouldSkipUpdateCheck();
