@@ -992,30 +992,45 @@ void TestDashboard::cardsLookTheSameDrawnFromPieces()
     QFETCH(QSize, size);
     Card card(radius);
     card.resize(size);
-    QImage pieces(size, QImage::Format_ARGB32_Premultiplied);
-    pieces.fill(Qt::transparent);
-    card.render(&pieces, QPoint(), QRegion(), QWidget::DrawChildren);
     QImage whole(size, QImage::Format_ARGB32_Premultiplied);
     whole.fill(Qt::transparent);
     {
         QPainter painter(&whole);
         Card::paintWhole(painter, QRectF(QPointF(0, 0), QSizeF(size)), radius);
     }
-    int worst = 0;
-    QPoint where;
-    for (int y = 0; y < size.height(); ++y) {
-        const auto *a = reinterpret_cast<const QRgb *>(pieces.constScanLine(y));
-        const auto *b = reinterpret_cast<const QRgb *>(whole.constScanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const int difference = std::max({qAbs(qRed(a[x]) - qRed(b[x])), qAbs(qGreen(a[x]) - qGreen(b[x])),
-                                             qAbs(qBlue(a[x]) - qBlue(b[x])), qAbs(qAlpha(a[x]) - qAlpha(b[x]))});
-            if (difference > worst) {
-                worst = difference;
-                where = QPoint(x, y);
+    // The whole card, and a repaint of a band across its middle (as when a row below it changes).
+    const auto piecesIn = [&](const QRect &area) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        card.render(&image, area.topLeft(), QRegion(area), QWidget::DrawChildren);
+        return image;
+    };
+    const QImage pieces = piecesIn(QRect(QPoint(0, 0), size));
+    for (const QRect &area :
+         {QRect(QPoint(0, 0), size), QRect(0, size.height() / 3, size.width(), size.height() / 3)}) {
+        const QImage painted = piecesIn(area);
+        int worst = 0;
+        QPoint where;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const auto *a = reinterpret_cast<const QRgb *>(painted.constScanLine(y));
+            const auto *b = reinterpret_cast<const QRgb *>(whole.constScanLine(y));
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const int difference = std::max({qAbs(qRed(a[x]) - qRed(b[x])), qAbs(qGreen(a[x]) - qGreen(b[x])),
+                                                 qAbs(qBlue(a[x]) - qBlue(b[x])), qAbs(qAlpha(a[x]) - qAlpha(b[x]))});
+                if (difference > worst) {
+                    worst = difference;
+                    where = QPoint(x, y);
+                }
             }
         }
+        QVERIFY2(worst <= 1,
+                 qPrintable(QStringLiteral("differs by %1 at %2,%3 painting %4 rows from %5")
+                                .arg(worst)
+                                .arg(where.x())
+                                .arg(where.y())
+                                .arg(area.height())
+                                .arg(area.top())));
     }
-    QVERIFY2(worst <= 1, qPrintable(QStringLiteral("differs by %1 at %2,%3").arg(worst).arg(where.x()).arg(where.y())));
     // The shadow is there: the corner is see-through, the middle white.
     QCOMPARE(qAlpha(pieces.pixel(0, 0)), 0);
     QCOMPARE(pieces.pixel(size.width() / 2, size.height() / 2), qRgb(255, 255, 255));

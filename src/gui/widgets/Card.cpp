@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <utility>
 
 void Card::paintWhole(QPainter &painter, const QRectF &bounds, int radius)
@@ -102,9 +103,22 @@ void Card::paintEvent(QPaintEvent *event)
         {{c, h - c, middleW, c}, source(c, c + 1, 1, c)},
         {{w - c, h - c, c, c}, source(c + 1, c + 1, c, c)},
     };
+    // Qt's raster engine hands a blend of more than about 96 lines to its thread pool and waits
+    // for it, which costs more here than the blend itself. The sides that are stretched from a single
+    // row go in bands below that; the other pieces are short.
+    const int band = std::max(1, static_cast<int>(88 / ratio));
     for (const auto &piece : pieces) {
-        if (piece.target.intersects(event->rect()))
+        if (!piece.target.intersects(event->rect()))
+            continue;
+        if (piece.source.height() > ratio || piece.target.height() <= band) {
             painter.drawPixmap(QRectF(piece.target), patch.pixmap, piece.source);
+            continue;
+        }
+        const QRect rows = piece.target.intersected(event->rect());
+        for (int top = rows.top(); top <= rows.bottom(); top += band) {
+            const QRect part(piece.target.left(), top, piece.target.width(), std::min(band, rows.bottom() + 1 - top));
+            painter.drawPixmap(QRectF(part), patch.pixmap, piece.source);
+        }
     }
     // The middle is the plain white surface.
     painter.fillRect(QRect(c, c, middleW, middleH).intersected(event->rect()), Qt::white);
