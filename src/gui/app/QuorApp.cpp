@@ -1,5 +1,6 @@
 #include "app/QuorApp.h"
 
+#include "app/AppStyle.h"
 #include "app/Navigator.h"
 #include "app/Theme.h"
 #include "download/DownloadManager.h"
@@ -26,6 +27,8 @@ void QuorApp::configureApplication(QApplication &application)
     QApplication::setOrganizationName(QString());
     QApplication::setApplicationDisplayName(QStringLiteral("Video Downloader"));
     QApplication::setApplicationVersion(QStringLiteral(QUOR_VERSION));
+
+    application.setStyle(new AppStyle);
 
     QFont font(Theme::fontFamily());
     font.setStyleHint(QFont::SansSerif);
