@@ -15,6 +15,7 @@
 #include "widgets/Card.h"
 #include "widgets/DownloadBar.h"
 #include "widgets/Icons.h"
+#include "widgets/Logo.h"
 #include "widgets/SidebarEntry.h"
 
 #include <QLabel>
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QSvgWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -119,10 +119,7 @@ QWidget *DashboardScreen::_buildSidebar()
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
 
-    auto *logo = new QSvgWidget(Icons::resourcePath(QStringLiteral("assets/images/logo.svg")));
-    logo->setFixedSize(140, 50);
-    logo->setAccessibleName(QStringLiteral("Video Downloader"));
-    layout->addWidget(logo);
+    layout->addWidget(new Logo);
     layout->addSpacing(8);
 
     auto *list = new QWidget;
