@@ -1,9 +1,11 @@
 // yt-dlp's output as the engine reads it: bytes cut into lines by LineBuffer (in reads split at
-// any points), then each line read for a percentage by Progress::parse.
+// any points), then each line read for a percentage by Progress::parse, and as a report of the
+// engine's progress template by Progress::parseReport and Progress::percentOf.
 //
 // Properties: the lines do not depend on where the reads were split; they are exactly the non-empty
 // runs between "\n" and "\r", decoded as UTF-8; a percentage read is finite and within 0..100, and
-// its status text is digits, a point, two decimals and "%".
+// its status text is digits, a point, two decimals and "%"; a report's known values are not
+// negative, and the percentage of any line is finite and within 0..100.
 
 #include "FuzzCheck.h"
 #include "base/LineBuffer.h"
@@ -73,6 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const QRegularExpression statusForm(QStringLiteral("^[0-9]{1,3}\\.[0-9]{2}%$"));
     for (const QString &line : lines) {
         FUZZ_CHECK(!line.isEmpty() && !line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')), line);
+        if (const std::optional<Progress::Report> report = Progress::parseReport(line)) {
+            const auto notNegative = [](const auto &value) { return !value || *value >= 0; };
+            FUZZ_CHECK(notNegative(report->downloaded) && notNegative(report->total) && notNegative(report->estimate)
+                           && notNegative(report->eta) && notNegative(report->fragmentIndex)
+                           && notNegative(report->fragmentCount),
+                       line);
+            FUZZ_CHECK(!report->speed || (std::isfinite(*report->speed) && *report->speed >= 0), line);
+        }
+        if (const std::optional<double> shown = Progress::percentOf(line))
+            FUZZ_CHECK(std::isfinite(*shown) && *shown >= 0.0 && *shown <= 100.0, line);
         const std::optional<double> percent = Progress::parse(line);
         if (!percent)
             continue;

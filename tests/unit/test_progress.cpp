@@ -15,6 +15,8 @@ private Q_SLOTS:
     void formatDuration();
     void percentage_data();
     void percentage();
+    void reports_data();
+    void reports();
     void lines_data();
     void lines();
     void folderNames_data();
@@ -76,6 +78,93 @@ void TestProgress::percentage()
     QVERIFY(parsed);
     QCOMPARE(*parsed, percent);
     QCOMPARE(Progress::statusText(*parsed), status);
+}
+
+// Lines as yt-dlp prints them through the engine's progress template (the first six are captured
+// from the real yt-dlp: a file from a web server, and a stream in fragments), and lines that are not
+// reports. A value of -1 stands for "unknown".
+void TestProgress::reports_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("report");
+    QTest::addColumn<bool>("finished");
+    QTest::addColumn<QList<qint64>>("values"); // downloaded, total, estimate, eta, fragment index, count
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<double>("percent"); // of percentOf()
+    QTest::addColumn<bool>("bytes");     // showsBytes()
+    using V = QList<qint64>;
+    QTest::newRow("file, first step") << QStringLiteral(
+        "quor-progress downloading 1024 172250 NA 199886.78251966304 0 NA NA")
+                                      << true << false << V{1024, 172250, -1, 0, -1, -1} << 199886.78251966304
+                                      << 100.0 * 1024 / 172250 << true;
+    QTest::newRow("file, halfway") << QStringLiteral(
+        "quor-progress downloading 64512 172250 NA 204190.1152833788 0 NA NA")
+                                   << true << false << V{64512, 172250, -1, 0, -1, -1} << 204190.1152833788
+                                   << 100.0 * 64512 / 172250 << true;
+    QTest::newRow("file, finished") << QStringLiteral(
+        "quor-progress finished 172250 172250 NA 200618.75545477442 NA NA NA")
+                                    << true << true << V{172250, 172250, -1, -1, -1, -1} << 200618.75545477442 << 100.0
+                                    << true;
+    QTest::newRow("fragments, estimated size")
+        << QStringLiteral("quor-progress downloading 130048 NA 192324.0 12250114.460709233 0 0 1") << true << false
+        << V{130048, -1, 192324, 0, 0, 1} << 12250114.460709233 << 100.0 * 130048 / 192324 << true;
+    QTest::newRow("fragments, last fragment done")
+        << QStringLiteral("quor-progress downloading 192324 NA 192324.0 9146176.428858124 0 1 1") << true << false
+        << V{192324, -1, 192324, 0, 1, 1} << 9146176.428858124 << 100.0 << true;
+    QTest::newRow("fragments, finished") << QStringLiteral(
+        "quor-progress finished 192324 192324 NA 8399001.72314484 NA NA NA")
+                                         << true << true << V{192324, 192324, -1, -1, -1, -1} << 8399001.72314484
+                                         << 100.0 << true;
+    QTest::newRow("nothing known yet") << QStringLiteral("quor-progress downloading 0 NA NA NA NA NA NA") << true
+                                       << false << V{0, -1, -1, -1, -1, -1} << -1.0 << -1.0 << false;
+    QTest::newRow("size unknown, bytes arriving")
+        << QStringLiteral("quor-progress downloading 5000 NA NA 1000.5 NA NA NA") << true << false
+        << V{5000, -1, -1, -1, -1, -1} << 1000.5 << -1.0 << true;
+    QTest::newRow("none of a known size yet") << QStringLiteral("quor-progress downloading 0 1000 NA NA 12 NA NA")
+                                              << true << false << V{0, 1000, -1, 12, -1, -1} << -1.0 << 0.0 << false;
+    QTest::newRow("more than announced is 100%")
+        << QStringLiteral("quor-progress downloading 2000 1000 NA NA NA NA NA") << true << false
+        << V{2000, 1000, -1, -1, -1, -1} << -1.0 << 100.0 << true;
+    QTest::newRow("values out of range are unknown")
+        << QStringLiteral("quor-progress downloading -5 abc 1e300 nan -1 99999999999 inf") << true << false
+        << V{-1, -1, -1, -1, -1, -1} << -1.0 << -1.0 << false;
+    QTest::newRow("an error step is no report") << QStringLiteral("quor-progress error 10 100 NA NA NA NA NA") << false
+                                                << false << V{} << -1.0 << -1.0 << false;
+    QTest::newRow("fields missing") << QStringLiteral("quor-progress downloading 10 100") << false << false << V{}
+                                    << -1.0 << -1.0 << false;
+    QTest::newRow("marker inside other text") << QStringLiteral("Title quor-progress downloading 10 100 NA NA NA NA NA")
+                                              << false << false << V{} << -1.0 << -1.0 << false;
+    // Output without the template (an older yt-dlp, or other lines) is read as before.
+    QTest::newRow("yt-dlp's own progress line") << QStringLiteral("[download]  45.3% of 10.00MiB at 1.00MiB/s") << false
+                                                << false << V{} << -1.0 << 45.3 << true;
+    QTest::newRow("yt-dlp's own line at 0%")
+        << QStringLiteral("[download]   0.0% of 10.00MiB") << false << false << V{} << -1.0 << 0.0 << false;
+}
+
+void TestProgress::reports()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, report);
+    QFETCH(bool, finished);
+    QFETCH(QList<qint64>, values);
+    QFETCH(double, speed);
+    QFETCH(double, percent);
+    QFETCH(bool, bytes);
+    const std::optional<Progress::Report> parsed = Progress::parseReport(line);
+    QCOMPARE(parsed.has_value(), report);
+    if (parsed) {
+        QCOMPARE(parsed->finished, finished);
+        const auto known = [](const auto &value) { return value ? static_cast<qint64>(*value) : qint64(-1); };
+        const QList<qint64> read{known(parsed->downloaded), known(parsed->total),         known(parsed->estimate),
+                                 known(parsed->eta),        known(parsed->fragmentIndex), known(parsed->fragmentCount)};
+        QCOMPARE(read, values);
+        QCOMPARE(parsed->speed.value_or(-1.0), speed);
+    }
+    const std::optional<double> shown = Progress::percentOf(line);
+    QCOMPARE(shown.has_value(), percent >= 0);
+    if (shown)
+        QVERIFY2(qAbs(*shown - percent) < 1e-9, qPrintable(QString::number(*shown)));
+    QCOMPARE(Progress::showsBytes(line), bytes);
 }
 
 void TestProgress::lines_data()

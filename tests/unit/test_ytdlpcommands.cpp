@@ -22,6 +22,11 @@ namespace {
 const QString ffmpeg = QStringLiteral("/tools/ffmpeg");
 const QString outputTemplate = QStringLiteral("/save/QUOR/%(title)s.%(ext)s");
 const QString address = QStringLiteral("https://example.test/watch?v=abc");
+// Written out here, so that a change to what yt-dlp is asked for shows in this test.
+const QString progressTemplate =
+    QStringLiteral("download:quor-progress %(progress.status)s %(progress.downloaded_bytes)s "
+                   "%(progress.total_bytes)s %(progress.total_bytes_estimate)s %(progress.speed)s %(progress.eta)s "
+                   "%(progress.fragment_index)s %(progress.fragment_count)s");
 
 DownloadPrefs prefs(const QString &type, const QString &quality, const QString &format)
 {
@@ -41,6 +46,8 @@ const QStringList downloadTail = {QStringLiteral("--ffmpeg-location"),
                                   QStringLiteral("--ignore-config"),
                                   QStringLiteral("--quiet"),
                                   QStringLiteral("--progress"),
+                                  QStringLiteral("--progress-template"),
+                                  progressTemplate,
                                   QStringLiteral("--no-playlist"),
                                   QStringLiteral("--"),
                                   address};
@@ -67,6 +74,8 @@ const QStringList resumeTail = {QStringLiteral("--ffmpeg-location"),
                                 QStringLiteral("--no-simulate"),
                                 QStringLiteral("--quiet"),
                                 QStringLiteral("--progress"),
+                                QStringLiteral("--progress-template"),
+                                progressTemplate,
                                 QStringLiteral("--print"),
                                 QStringLiteral("title"),
                                 QStringLiteral("--print"),

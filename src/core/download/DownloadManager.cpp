@@ -275,7 +275,7 @@ void DownloadManager::_handleProgress(const QString &id, const QString &line)
     // After a pause or stop, output that was already on its way changes nothing.
     if (index < 0 || _activeProcesses.stopRequested(id))
         return;
-    const std::optional<double> percent = Progress::parse(text);
+    const std::optional<double> percent = Progress::percentOf(text);
     if (!percent)
         return;
     DownloadEntry &entry = m_list.at(index);
@@ -423,7 +423,7 @@ QCoro::Task<DownloadManager::Attempt> DownloadManager::attempt(QString id, RunPl
     // A named handler: g++ 12 destroys a lambda written inside a co_await expression twice when the
     // awaited coroutine throws.
     const YtDlpRun::LineHandler progress = [this, id, progressed](const QString &line) {
-        if (const std::optional<double> percent = Progress::parse(line.trimmed()); percent && *percent > 0)
+        if (Progress::showsBytes(line.trimmed()))
             *progressed = true;
         _handleProgress(id, line);
     };

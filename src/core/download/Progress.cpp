@@ -4,8 +4,80 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Progress {
+
+namespace {
+
+const QLatin1StringView reportMarker("quor-progress");
+
+std::optional<qint64> count(QStringView field)
+{
+    bool ok = false;
+    // yt-dlp prints some sizes as floats ("192324.0").
+    const double value = field.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value < 0 || value > 9.0e18)
+        return std::nullopt;
+    return static_cast<qint64>(value);
+}
+
+std::optional<double> rate(QStringView field)
+{
+    bool ok = false;
+    const double value = field.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> index(QStringView field)
+{
+    const std::optional<qint64> value = count(field);
+    if (!value || *value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(*value);
+}
+
+} // namespace
+
+QString reportTemplate()
+{
+    return QStringLiteral("download:") + reportMarker
+        + QStringLiteral(" %(progress.status)s %(progress.downloaded_bytes)s %(progress.total_bytes)s"
+                         " %(progress.total_bytes_estimate)s %(progress.speed)s %(progress.eta)s"
+                         " %(progress.fragment_index)s %(progress.fragment_count)s");
+}
+
+std::optional<double> Report::percent() const
+{
+    if (finished)
+        return 100.0;
+    const std::optional<qint64> size = expected();
+    if (!downloaded || !size || *size <= 0)
+        return std::nullopt;
+    return bounded(100.0 * static_cast<double>(*downloaded) / static_cast<double>(*size));
+}
+
+std::optional<Report> parseReport(QStringView line)
+{
+    const QList<QStringView> fields = line.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (fields.size() != 9 || fields.at(0) != reportMarker)
+        return std::nullopt;
+    Report report;
+    if (fields.at(1) == QLatin1String("finished"))
+        report.finished = true;
+    else if (fields.at(1) != QLatin1String("downloading"))
+        return std::nullopt; // an error step, or not ours
+    report.downloaded = count(fields.at(2));
+    report.total = count(fields.at(3));
+    report.estimate = count(fields.at(4));
+    report.speed = rate(fields.at(5));
+    report.eta = count(fields.at(6));
+    report.fragmentIndex = index(fields.at(7));
+    report.fragmentCount = index(fields.at(8));
+    return report;
+}
 
 std::optional<double> parse(QStringView line)
 {
@@ -18,6 +90,21 @@ std::optional<double> parse(QStringView line)
     if (!ok)
         return std::nullopt;
     return bounded(value);
+}
+
+std::optional<double> percentOf(QStringView line)
+{
+    if (const std::optional<Report> report = parseReport(line))
+        return report->percent();
+    return parse(line);
+}
+
+bool showsBytes(QStringView line)
+{
+    if (const std::optional<Report> report = parseReport(line))
+        return report->finished || report->downloaded.value_or(0) > 0;
+    const std::optional<double> percent = parse(line);
+    return percent && *percent > 0;
 }
 
 std::optional<double> bounded(double percent)

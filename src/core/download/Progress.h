@@ -7,6 +7,41 @@
 
 namespace Progress {
 
+// What yt-dlp is asked to print for each progress step of a download (its --progress-template):
+// a marker word, then the fields of one Report in order, "NA" where yt-dlp has no value.
+QString reportTemplate();
+
+// One progress step of a download as yt-dlp reported it through reportTemplate(). Sizes in bytes,
+// speed in bytes a second, time left in seconds; each one only when yt-dlp knew it.
+struct Report
+{
+    bool finished = false; // the file is complete ("finished"), not still "downloading"
+    std::optional<qint64> downloaded;
+    std::optional<qint64> total;    // the size the server announced
+    std::optional<qint64> estimate; // yt-dlp's guess when none was announced (fragments)
+    std::optional<double> speed;
+    std::optional<qint64> eta;
+    std::optional<int> fragmentIndex; // of a download in fragments (HLS, DASH)
+    std::optional<int> fragmentCount;
+
+    // The size to count against: the announced one, else the estimate.
+    std::optional<qint64> expected() const { return total ? total : estimate; }
+    // 0..100 from the bytes; 100 once finished; nothing while the size is unknown.
+    std::optional<double> percent() const;
+};
+
+// A line printed through reportTemplate(); nothing for any other line (those are read by parse()).
+// Values out of their range (negative sizes, a speed that is not a number) count as unknown.
+std::optional<Report> parseReport(QStringView line);
+
+// The percentage of any line of a download's output: a report's (see Report::percent()), else the
+// first percentage written in it (parse()).
+std::optional<double> percentOf(QStringView line);
+
+// Whether the line tells that media has arrived: a report of some bytes (or of the end), or a
+// percentage above 0.
+bool showsBytes(QStringView line);
+
 // The first percentage in a line of yt-dlp output ("[download]  45.3% of ..." gives 45.3), held to
 // 0..100 ("99999999999%" gives 100); nothing when the line has none or its number overflows.
 std::optional<double> parse(QStringView line);

@@ -1,6 +1,7 @@
 #include "download/YtDlpCommands.h"
 
 #include "download/DownloadPrefs.h"
+#include "download/Progress.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ QStringList downloadOptions(const DownloadPrefs &prefs, const QString &ffmpegPat
          << QStringLiteral("--restrict-filenames") << QStringLiteral("--windows-filenames") << QStringLiteral("-o")
          << outputTemplate << QStringLiteral("--newline") << QStringLiteral("--ignore-errors")
          << QStringLiteral("--no-warnings") << QStringLiteral("--ignore-config") << QStringLiteral("--quiet")
-         << QStringLiteral("--progress") << QStringLiteral("--no-playlist");
+         << QStringLiteral("--progress") << QStringLiteral("--progress-template") << Progress::reportTemplate()
+         << QStringLiteral("--no-playlist");
     return args;
 }
 
@@ -74,9 +76,10 @@ QStringList resume(const DownloadPrefs &prefs, const QString &ffmpegPath, const 
          << QStringLiteral("--restrict-filenames") << QStringLiteral("--windows-filenames") << QStringLiteral("-o")
          << outputTemplate << QStringLiteral("--newline") << QStringLiteral("--ignore-errors")
          << QStringLiteral("--no-warnings") << QStringLiteral("--ignore-config") << QStringLiteral("--no-simulate")
-         << QStringLiteral("--quiet") << QStringLiteral("--progress") << QStringLiteral("--print")
-         << QStringLiteral("title") << QStringLiteral("--print") << QStringLiteral("thumbnail")
-         << QStringLiteral("--no-playlist") << QStringLiteral("--") << url;
+         << QStringLiteral("--quiet") << QStringLiteral("--progress") << QStringLiteral("--progress-template")
+         << Progress::reportTemplate() << QStringLiteral("--print") << QStringLiteral("title")
+         << QStringLiteral("--print") << QStringLiteral("thumbnail") << QStringLiteral("--no-playlist")
+         << QStringLiteral("--") << url;
     return args;
 }
 
