@@ -16,6 +16,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -142,6 +143,7 @@ private Q_SLOTS:
     void offersOnlyANewerBuild_data();
     void offersOnlyANewerBuild();
     void checkStartsFromTheEventLoop();
+    void checkEndsWithTheWindowThatAskedForIt();
     void failedCheckShowsNothing_data();
     void failedCheckShowsNothing();
     void noUpdateServerMakesNoRequest();
@@ -287,14 +289,33 @@ void TestUpdateManager::checkStartsFromTheEventLoop()
 {
     serveVersion(QUOR_BUILD_NUMBER + 1);
 
+    QElapsedTimer clock;
+    clock.start();
     UpdateManager::checkForUpdate();
 
-    // Nothing but the first line happens inside the call, so a window under construction can make it.
-    QCOMPARE(console(), QStringList{QStringLiteral("Checking for Updates")});
+    // Nothing happens inside the call, so a window under construction can make it; the check starts
+    // once the window has had time to show.
+    QCOMPARE(console(), QStringList());
     QCOMPARE(m_server.requestCount(VersionFile), 0);
     QCOMPARE(openTitles(), QStringList());
     QTRY_VERIFY_WITH_TIMEOUT(openDialog(QStringLiteral("Update Available")), NetworkWait);
+    QVERIFY(clock.elapsed() >= UpdateManager::startDelay.count());
+    QCOMPARE(console().value(0), QStringLiteral("Checking for Updates"));
     QCOMPARE(m_server.requestCount(VersionFile), 1);
+}
+
+// A check that has not started when its window goes never starts.
+void TestUpdateManager::checkEndsWithTheWindowThatAskedForIt()
+{
+    serveVersion(QUOR_BUILD_NUMBER + 1);
+    auto *asking = new Navigator;
+    QuorApp::navigatorKey().install(asking);
+    UpdateManager::checkForUpdate();
+    delete asking;
+    QuorApp::navigatorKey().install(m_navigator);
+    QTest::qWait(static_cast<int>(UpdateManager::startDelay.count()) + 500);
+    QCOMPARE(console(), QStringList());
+    QCOMPARE(m_server.requestCount(VersionFile), 0);
 }
 
 void TestUpdateManager::failedCheckShowsNothing_data()

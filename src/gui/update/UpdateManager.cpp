@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <qcoro/qcorotimer.h>
@@ -87,10 +88,13 @@ void UpdateManager::setHooks(Hooks replacement)
 
 void UpdateManager::checkForUpdate()
 {
-    startDetached(runCheck(startDelay), QStringLiteral("Update check"));
+    // A timer rather than a sleeping check: one that has not started yet ends with its context.
+    QObject *context = QuorApp::navigatorKey().currentState();
+    QTimer::singleShot(startDelay, context ? context : QCoreApplication::instance(),
+                       [] { startDetached(runCheck(), QStringLiteral("Update check")); });
 }
 
-QCoro::Task<> UpdateManager::runCheck(std::chrono::milliseconds wait)
+QCoro::Task<> UpdateManager::runCheck()
 {
     consoleLine(QStringLiteral("Checking for Updates"));
     const QPointer<Navigator> context = QuorApp::navigatorKey().currentState();
@@ -102,7 +106,7 @@ QCoro::Task<> UpdateManager::runCheck(std::chrono::milliseconds wait)
         co_return;
 
     // The caller may be a window under construction: the request starts from the event loop.
-    co_await QCoro::sleepFor(wait);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     try {
         const QJsonObject info = co_await _fetchUpdateInfo();
         consoleLine(QStringLiteral("Update Data: ")

@@ -40,16 +40,16 @@ public:
     };
     static void setHooks(Hooks hooks);
 
-    // How long after checkForUpdate() the version file is asked for: the window that calls it at
-    // start paints its first frame before any network code is loaded.
+    // How long after checkForUpdate() the check starts: the window that calls it at start paints
+    // its first frame before any network code is loaded.
     static constexpr std::chrono::milliseconds startDelay{2000};
 
-    // Starts the check and returns at once; the network is touched only after startDelay, so the
-    // main window may call it while it is being built.
+    // Returns at once; the check starts after startDelay, unless the navigator that is current now
+    // (or, without one, the application) has gone by then. The main window calls it while it is
+    // being built.
     static void checkForUpdate();
     // The check itself; completes when it has ended, with the update dialog open if there is one.
-    // The request starts from the event loop, after `wait`.
-    static QCoro::Task<> runCheck(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
+    static QCoro::Task<> runCheck();
 
     // True while the quiet period that "Later" started has not ended.
     static bool _shouldSkipUpdateCheck();
