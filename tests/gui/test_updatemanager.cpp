@@ -299,7 +299,9 @@ void TestUpdateManager::checkStartsFromTheEventLoop()
     QCOMPARE(m_server.requestCount(VersionFile), 0);
     QCOMPARE(openTitles(), QStringList());
     QTRY_VERIFY_WITH_TIMEOUT(openDialog(QStringLiteral("Update Available")), NetworkWait);
-    QVERIFY(clock.elapsed() >= UpdateManager::startDelay.count());
+    // A timer this long is coarse: it may fire up to 5% early.
+    QVERIFY2(clock.elapsed() >= UpdateManager::startDelay.count() * 19 / 20,
+             qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(console().value(0), QStringLiteral("Checking for Updates"));
     QCOMPARE(m_server.requestCount(VersionFile), 1);
 }
