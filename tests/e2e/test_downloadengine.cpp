@@ -26,6 +26,8 @@ private Q_SLOTS:
     void cleanup();
     void downloadsIntoTheDownloadFolder_data();
     void downloadsIntoTheDownloadFolder();
+    void rowShowsOneProgressForTheWholeJob_data();
+    void rowShowsOneProgressForTheWholeJob();
     void nextDownloadWaitsForThePause();
     void unfetchableAddressFailsAndTheQueueGoesOn();
     void failedRowSaysWhy_data();
@@ -158,6 +160,78 @@ void TestDownloadEngine::downloadsIntoTheDownloadFolder()
 
     // The runner goes idle after the pause that ends every run.
     QTRY_VERIFY_WITH_TIMEOUT(!manager.isDownloading(), 10000);
+}
+
+void TestDownloadEngine::rowShowsOneProgressForTheWholeJob_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("separateStreams");
+    QTest::addColumn<QString>("step");
+    QTest::newRow("video and audio streams merged") << "Video" << true << QStringLiteral("Merging\u2026");
+    QTest::newRow("audio converted") << "Audio" << false << QStringLiteral("Converting\u2026");
+}
+
+void TestDownloadEngine::rowShowsOneProgressForTheWholeJob()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, separateStreams);
+    QFETCH(QString, step);
+    Preferences::instance().setText(QStringLiteral("downloadType"), type);
+    // Served slowly, so that each stream reports several steps.
+    const QString slug = QStringLiteral("whole-job-") + type;
+    const VideoSite::Video video =
+        m_site->addVideo(slug, QStringLiteral("Whole Job"), 65, 4, 120000,
+                         separateStreams ? VideoSite::Delivery::SeparateStreams : VideoSite::Delivery::SingleFile);
+    QVERIFY(!video.pageUrl.isEmpty());
+    auto manager = makeManager(m_tools);
+    DownloadListModel model(manager.get());
+
+    // What the row shows at each change: the bar's value, the status cell's text.
+    struct Shown
+    {
+        double percent;
+        QString text;
+        QVariantMap details;
+    };
+    QList<Shown> shown;
+    QString finalText;
+    connect(&model, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &from) {
+        const QModelIndex cell = model.index(from.row(), DownloadListModel::StatusColumn);
+        const QVariant percent = cell.data(DownloadListModel::ProgressRole);
+        if (percent.isValid())
+            shown.append({percent.toDouble(), cell.data(Qt::AccessibleTextRole).toString(),
+                          cell.data(DownloadListModel::DetailsRole).toMap()});
+        finalText = cell.data().toString();
+    });
+
+    QCoro::waitFor(manager->addDownload(video.pageUrl));
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().first().status(), QStringLiteral("Completed"), 120000);
+    QCOMPARE(finalText, QStringLiteral("Completed"));
+    QCOMPARE(savedFiles().size(), 1);
+
+    QVERIFY(shown.size() >= 4);
+    QStringList texts;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        texts << QString::number(shown.at(i).percent, 'f', 1) + QLatin1Char(' ') + shown.at(i).text;
+        QVERIFY2(i == 0 || shown.at(i).percent >= shown.at(i - 1).percent, qPrintable(texts.join(QLatin1String("\n"))));
+    }
+    const QString all = texts.join(QLatin1String("\n"));
+    // Sizes and speed while downloading, in the accessible text too; then yt-dlp's work on the file.
+    const auto downloading = std::find_if(shown.cbegin(), shown.cend(), [](const Shown &at) {
+        return !at.details.value(QStringLiteral("sizes")).toString().isEmpty()
+            && !at.details.value(QStringLiteral("speed")).toString().isEmpty();
+    });
+    QVERIFY2(downloading != shown.cend(), qPrintable(all));
+    QVERIFY2(downloading->text.contains(downloading->details.value(QStringLiteral("sizes")).toString()),
+             qPrintable(all));
+    QVERIFY2(downloading->text.contains(QRegularExpression(QStringLiteral("^\\d+% \u00B7 "))), qPrintable(all));
+    const auto working = std::find_if(shown.cbegin(), shown.cend(), [&](const Shown &at) {
+        return at.text.endsWith(QStringLiteral(" \u00B7 ") + step);
+    });
+    QVERIFY2(working != shown.cend(), qPrintable(all));
+    QVERIFY2(working->percent >= 90 && working->percent < 100, qPrintable(all));
+    // The bar covered the way: it began low and no step started it again.
+    QVERIFY2(shown.first().percent < 50, qPrintable(all));
 }
 
 void TestDownloadEngine::nextDownloadWaitsForThePause()

@@ -516,11 +516,13 @@ void TestDownloadQueue::stopKeepsItsWord()
     // The partial file stays for a later resume, out of sight in the download's work folder.
     QCOMPARE(savedFiles(), QStringList{QStringLiteral("Next.mp3")});
     QCOMPARE(m_sandbox->unfinishedFiles(), QStringList{QStringLiteral("Slow.mp3.part")});
-    // The row shows how far it got.
+    // The history keeps yt-dlp's percentage; the row shows how far the whole job got: a quarter of
+    // the download, which takes 90% of the way before the conversion to mp3.
     QCOMPARE(manager->downloads().at(manager->indexOf(slow)).progress(), std::optional<double>(25));
     DownloadListModel model(manager.get());
     const QModelIndex cell = model.index(model.rowOf(slow), DownloadListModel::StatusColumn);
-    QCOMPARE(cell.data().toString(), word + QStringLiteral(" \u00B7 25%"));
+    QCOMPARE(cell.data().toString(), word + QStringLiteral(" \u00B7 23%"));
+    QCOMPARE(cell.data(DownloadListModel::ReachedRole).toDouble(), 22.5);
     QVERIFY(!cell.data(DownloadListModel::ProgressRole).isValid());
 
     // Nothing to stop any more: nothing changes.
@@ -567,15 +569,11 @@ void TestDownloadQueue::resumeContinuesTheSameFile()
     QVERIFY(!hasProgress(*manager, id));
     QVERIFY(!manager->hasActiveProcess(id));
 
-    // Progress as in a first run, from where the first run stopped.
-    // Known fault of today's engine: every line of standard output is searched for a percentage,
-    // so the title that the resume prints ("Top 40% Hits") shows as the status "40.00%".
-    // Remove the mark once only yt-dlp's progress lines set the status.
+    // Progress as in a first run, from where the first run stopped. Only yt-dlp's progress lines set
+    // it: the title that the resume prints ("Top 40% Hits") is no "40.00%".
     const QStringList statuses = log.of(id);
     const qsizetype resuming = statuses.lastIndexOf(QStringLiteral("Resuming..."));
     QVERIFY(resuming > 0);
-    QEXPECT_FAIL("a title with a percentage",
-                 "Known fault: a resume's printed title containing \"40%\" is read as progress", Continue);
     QCOMPARE(
         statuses.mid(resuming),
         (QStringList{QStringLiteral("Resuming..."), QStringLiteral("75.00%"), QStringLiteral("100.00%"), completed}));

@@ -139,6 +139,9 @@ void TestProgress::reports_data()
                                                 << false << V{} << -1.0 << 45.3 << true;
     QTest::newRow("yt-dlp's own line at 0%")
         << QStringLiteral("[download]   0.0% of 10.00MiB") << false << false << V{} << -1.0 << 0.0 << false;
+    // A resume prints the title: its percentage is no progress.
+    QTest::newRow("a printed title") << QStringLiteral("Top 40% Hits") << false << false << V{} << -1.0 << -1.0
+                                     << false;
 }
 
 void TestProgress::reports()

@@ -27,6 +27,12 @@ const QString progressTemplate =
     QStringLiteral("download:quor-progress %(progress.status)s %(progress.downloaded_bytes)s "
                    "%(progress.total_bytes)s %(progress.total_bytes_estimate)s %(progress.speed)s %(progress.eta)s "
                    "%(progress.fragment_index)s %(progress.fragment_count)s");
+// The steps after the download end with "\r": yt-dlp ends them with nothing.
+const QString stepTemplate = QStringLiteral("postprocess:quor-step %(progress.status)s %(progress.postprocessor)s\r");
+const QString planTemplate =
+    QStringLiteral("before_dl:quor-plan %(format_id)s "
+                   "%(requested_formats.0.filesize,requested_formats.0.filesize_approx)d "
+                   "%(requested_formats.1.filesize,requested_formats.1.filesize_approx)d %(filesize,filesize_approx)d");
 
 DownloadPrefs prefs(const QString &type, const QString &quality, const QString &format)
 {
@@ -48,6 +54,10 @@ const QStringList downloadTail = {QStringLiteral("--ffmpeg-location"),
                                   QStringLiteral("--progress"),
                                   QStringLiteral("--progress-template"),
                                   progressTemplate,
+                                  QStringLiteral("--progress-template"),
+                                  stepTemplate,
+                                  QStringLiteral("--print"),
+                                  planTemplate,
                                   QStringLiteral("--no-playlist"),
                                   QStringLiteral("--"),
                                   address};
@@ -76,6 +86,10 @@ const QStringList resumeTail = {QStringLiteral("--ffmpeg-location"),
                                 QStringLiteral("--progress"),
                                 QStringLiteral("--progress-template"),
                                 progressTemplate,
+                                QStringLiteral("--progress-template"),
+                                stepTemplate,
+                                QStringLiteral("--print"),
+                                planTemplate,
                                 QStringLiteral("--print"),
                                 QStringLiteral("title"),
                                 QStringLiteral("--print"),

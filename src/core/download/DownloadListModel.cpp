@@ -12,11 +12,14 @@ bool isStopped(const DownloadEntry &entry)
     return status == QLatin1String("Paused") || status == QLatin1String("Cancelled");
 }
 
-// How far the entry got, as shown: 0..100, nothing when unknown.
-std::optional<double> shownProgress(const DownloadEntry &entry)
+// How far the entry got, as shown: 0..100, nothing when unknown. Once a run has reported its first
+// percentage, the whole job's progress of this session's runs, else what the history kept.
+std::optional<double> shownProgress(const DownloadEntry &entry, const JobProgress *job)
 {
     const std::optional<double> progress = entry.progress();
-    return progress ? Progress::bounded(*progress) : std::nullopt;
+    if (!progress)
+        return std::nullopt;
+    return Progress::bounded(job ? job->percent() : *progress);
 }
 
 } // namespace
@@ -76,6 +79,7 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
     if (!m_manager || !index.isValid() || index.row() >= m_count)
         return {};
     const DownloadEntry &entry = m_manager->downloads().at(entryIndex(index.row()));
+    const auto job = [&] { return m_manager->jobProgress(entry.id()); };
     const QString failure = entry.status() == QLatin1String("Failed") ? entry.text(u"failureReason") : QString();
     if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole)
         return failure.isEmpty() ? QVariant() : QVariant(failure);
@@ -87,9 +91,14 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
         static constexpr int columnRoles[ColumnCount] = {FileRole, DurationRole, QualityRole, StatusRole, 0};
         if (index.column() == ActionColumn)
             return QStringLiteral("More");
-        if (const std::optional<double> progress = shownProgress(entry); progress && index.column() == StatusColumn) {
+        if (const std::optional<double> progress =
+                index.column() == StatusColumn ? shownProgress(entry, job()) : std::nullopt) {
             const QString percent = QString::number(qRound(*progress)) + QLatin1Char('%');
-            return isStopped(entry) ? entry.status() + QStringLiteral(" \u00B7 ") + percent : percent;
+            if (isStopped(entry))
+                return entry.status() + QStringLiteral(" \u00B7 ") + percent;
+            const JobProgress *running = job();
+            const QString details = running ? running->details() : QString();
+            return details.isEmpty() ? percent : percent + QStringLiteral(" \u00B7 ") + details;
         }
         role = columnRoles[index.column()];
     }
@@ -105,13 +114,24 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
     case StatusRole:
         return entry.text(u"status", QStringLiteral("Pending"));
     case ProgressRole: {
-        const std::optional<double> progress = shownProgress(entry);
+        const std::optional<double> progress = shownProgress(entry, job());
         return progress && !isStopped(entry) ? QVariant(*progress) : QVariant();
+    }
+    case DetailsRole: {
+        const JobProgress *running = job();
+        if (!entry.progress() || !running || isStopped(entry))
+            return {};
+        const JobProgress::Words words = running->words();
+        return QVariantMap{{QStringLiteral("sizes"), words.sizes},
+                           {QStringLiteral("shortSizes"), words.shortSizes},
+                           {QStringLiteral("speed"), words.speed},
+                           {QStringLiteral("timeLeft"), words.timeLeft},
+                           {QStringLiteral("step"), words.step}};
     }
     case ThumbnailRole:
         return entry.text(u"thumbnail");
     case ReachedRole: {
-        const std::optional<double> progress = shownProgress(entry);
+        const std::optional<double> progress = shownProgress(entry, job());
         return progress ? QVariant(*progress) : QVariant();
     }
     default:
@@ -121,8 +141,9 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> DownloadListModel::roleNames() const
 {
-    return {{IdRole, "id"},         {FileRole, "file"},         {DurationRole, "duration"},   {QualityRole, "quality"},
-            {StatusRole, "status"}, {ProgressRole, "progress"}, {ThumbnailRole, "thumbnail"}, {ReachedRole, "reached"}};
+    return {{IdRole, "id"},          {FileRole, "file"},         {DurationRole, "duration"},   {QualityRole, "quality"},
+            {StatusRole, "status"},  {ProgressRole, "progress"}, {ThumbnailRole, "thumbnail"}, {ReachedRole, "reached"},
+            {DetailsRole, "details"}};
 }
 
 int DownloadListModel::rowOf(const QString &id) const

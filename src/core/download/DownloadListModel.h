@@ -25,6 +25,9 @@ public:
         ProgressRole, // a double 0..100 while a run goes on; an invalid QVariant otherwise
         ThumbnailRole,
         ReachedRole, // how far it got (0..100), also when paused or stopped; invalid when unknown
+        // While a run goes on, what JobProgress::words() says of it, as a map with the keys "sizes",
+        // "shortSizes", "speed", "timeLeft" and "step"; invalid otherwise.
+        DetailsRole,
     };
 
     explicit DownloadListModel(DownloadManager *manager, QObject *parent = nullptr);

@@ -275,13 +275,24 @@ void DownloadManager::_handleProgress(const QString &id, const QString &line)
     // After a pause or stop, output that was already on its way changes nothing.
     if (index < 0 || _activeProcesses.stopRequested(id))
         return;
-    const std::optional<double> percent = Progress::percentOf(text);
-    if (!percent)
-        return;
-    DownloadEntry &entry = m_list.at(index);
-    entry.setProgress(*percent);
-    entry.setStatus(Progress::statusText(*percent));
-    m_list.changed(index);
+    bool changed = false;
+    if (const auto job = m_jobProgress.find(id); job != m_jobProgress.end())
+        changed = job->take(text);
+    // The history keeps yt-dlp's own percentage of what it is downloading now.
+    if (const std::optional<double> percent = Progress::percentOf(text)) {
+        DownloadEntry &entry = m_list.at(index);
+        entry.setProgress(*percent);
+        entry.setStatus(Progress::statusText(*percent));
+        changed = true;
+    }
+    if (changed)
+        m_list.changed(index);
+}
+
+const JobProgress *DownloadManager::jobProgress(const QString &id) const
+{
+    const auto job = m_jobProgress.constFind(id);
+    return job == m_jobProgress.cend() ? nullptr : &*job;
 }
 
 bool DownloadManager::answerIsFresh(const QueueEntry &job) const
@@ -396,6 +407,9 @@ QCoro::Task<DownloadManager::Attempt> DownloadManager::attempt(QString id, RunPl
         co_return Attempt{};
     // What an interrupted run cut short is made again, never taken for a result.
     WorkFolder::clearInterruptedSteps(plan.workFolder, plan.audio, plan.format);
+    // A run after a pause goes on from where the last one got.
+    const JobProgress *before = jobProgress(id);
+    m_jobProgress.insert(id, JobProgress(plan.audio, before ? before->percent() : 0.0));
     const QString answerPath = WorkFolder::lookupAnswerPath(plan.workFolder);
     // A plan made for a warm run reads the answer from standard input; should that run be gone,
     // nothing runs, and the address takes over as after any failure before media.
@@ -455,6 +469,7 @@ QCoro::Task<> DownloadManager::endRun(QString id, std::optional<YtDlpRun::Outcom
         if (outcome && outcome->stopRequested) {
             // A download stopped by pause or stop keeps its word and shows how far it got.
         } else if (outcome && outcome->succeeded) {
+            m_jobProgress.remove(id);
             entry.setStatus(QStringLiteral("Completed"));
             entry.setProgress(std::nullopt);
         } else {
@@ -468,6 +483,7 @@ QCoro::Task<> DownloadManager::endRun(QString id, std::optional<YtDlpRun::Outcom
                 failure = outcome->exitCode >= 0
                     ? QStringLiteral("yt-dlp ended with exit code %1").arg(outcome->exitCode)
                     : QStringLiteral("yt-dlp ended unexpectedly");
+            m_jobProgress.remove(id);
             entry.setStatus(QStringLiteral("Failed"));
             entry.setProgress(std::nullopt);
             entry.insert(QStringLiteral("failureReason"), failure);
@@ -558,6 +574,7 @@ QCoro::Task<> DownloadManager::deleteDownload(QString id)
     }
     // The waiting job goes with its entry: a deleted download never runs.
     m_runner.remove(id);
+    m_jobProgress.remove(id);
     if (const int at = indexOf(id); at >= 0)
         m_list.removeAt(at);
     co_await _removeFromDownloadHistory(id);

@@ -5,6 +5,7 @@
 #include "download/DownloadList.h"
 #include "download/DownloadPrefs.h"
 #include "download/DownloadRunner.h"
+#include "download/JobProgress.h"
 #include "download/MetadataLookup.h"
 #include "download/PlaylistListing.h"
 #include "download/QueueEntry.h"
@@ -64,6 +65,10 @@ public:
     bool isDownloading() const { return m_runner.isBusy(); }
     int queuedCount() const { return m_runner.queuedCount(); }
     bool hasActiveProcess(const QString &id) const { return _activeProcesses.isRunning(id); }
+    // How far the download's run in this session has got over its whole job (all its streams and
+    // yt-dlp's work on the file): while it runs, and after it was paused or stopped. Null when no
+    // run of it started since the application started, and once it completed, failed or went.
+    const JobProgress *jobProgress(const QString &id) const;
     // True when no download waits in the queue or runs (the runner's pause after its last job
     // included) and no resume is under way: the tools may then change under the engine.
     bool isIdle() const;
@@ -195,4 +200,6 @@ private:
     // Resumes from their start until their end (they do not go through the runner).
     int m_resumesUnderWay = 0;
     std::shared_ptr<WarmRun> m_warm;
+    // What jobProgress() gives, by id. Not stored: the history keeps yt-dlp's own percentage.
+    QHash<QString, JobProgress> m_jobProgress;
 };

@@ -11,6 +11,8 @@ namespace Progress {
 namespace {
 
 const QLatin1StringView reportMarker("quor-progress");
+const QLatin1StringView stepMarker("quor-step");
+const QLatin1StringView planMarker("quor-plan");
 
 std::optional<qint64> count(QStringView field)
 {
@@ -47,6 +49,48 @@ QString reportTemplate()
         + QStringLiteral(" %(progress.status)s %(progress.downloaded_bytes)s %(progress.total_bytes)s"
                          " %(progress.total_bytes_estimate)s %(progress.speed)s %(progress.eta)s"
                          " %(progress.fragment_index)s %(progress.fragment_count)s");
+}
+
+QString stepTemplate()
+{
+    return QStringLiteral("postprocess:") + stepMarker
+        + QStringLiteral(" %(progress.status)s %(progress.postprocessor)s\r");
+}
+
+QString planTemplate()
+{
+    return QStringLiteral("before_dl:") + planMarker
+        + QStringLiteral(" %(format_id)s"
+                         " %(requested_formats.0.filesize,requested_formats.0.filesize_approx)d"
+                         " %(requested_formats.1.filesize,requested_formats.1.filesize_approx)d"
+                         " %(filesize,filesize_approx)d");
+}
+
+std::optional<Step> parseStep(QStringView line)
+{
+    const QList<QStringView> fields = line.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (fields.size() != 3 || fields.at(0) != stepMarker)
+        return std::nullopt;
+    Step step;
+    if (fields.at(1) == QLatin1String("started"))
+        step.started = true;
+    else if (fields.at(1) != QLatin1String("finished"))
+        return std::nullopt;
+    step.name = fields.at(2).toString();
+    return step;
+}
+
+std::optional<Plan> parsePlan(QStringView line)
+{
+    const QList<QStringView> fields = line.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (fields.size() != 5 || fields.at(0) != planMarker || fields.at(1) == QLatin1String("NA"))
+        return std::nullopt;
+    Plan plan;
+    plan.streams = std::clamp(int(fields.at(1).count(QLatin1Char('+'))) + 1, 1, 2);
+    plan.sizes[0] = count(fields.at(2));
+    plan.sizes[1] = count(fields.at(3));
+    plan.size = count(fields.at(4));
+    return plan;
 }
 
 std::optional<double> Report::percent() const
@@ -92,18 +136,31 @@ std::optional<double> parse(QStringView line)
     return bounded(value);
 }
 
+namespace {
+
+// The percentage of one of yt-dlp's own progress lines ("[download]  45.3% of ..."). Other lines,
+// such as a title that a run prints ("Top 40% Hits"), tell nothing of the progress.
+std::optional<double> ownLinePercent(QStringView line)
+{
+    if (!line.trimmed().startsWith(QLatin1String("[download]")))
+        return std::nullopt;
+    return parse(line);
+}
+
+} // namespace
+
 std::optional<double> percentOf(QStringView line)
 {
     if (const std::optional<Report> report = parseReport(line))
         return report->percent();
-    return parse(line);
+    return ownLinePercent(line);
 }
 
 bool showsBytes(QStringView line)
 {
     if (const std::optional<Report> report = parseReport(line))
         return report->finished || report->downloaded.value_or(0) > 0;
-    const std::optional<double> percent = parse(line);
+    const std::optional<double> percent = ownLinePercent(line);
     return percent && *percent > 0;
 }
 

@@ -30,12 +30,42 @@ struct Report
     std::optional<double> percent() const;
 };
 
+// What yt-dlp is asked to print as each of its steps after the download starts and ends (merging
+// streams, converting, embedding metadata...): a marker word, "started" or "finished", and the
+// step's name. yt-dlp ends these lines with no line feed, so the template ends them with "\r".
+QString stepTemplate();
+
+// What yt-dlp is asked to print once its formats are chosen, before it downloads (a --print
+// template): a marker word, the chosen format ids ("137+140" for two streams merged), the sizes
+// announced for the first and the second stream, and the size announced for the whole format.
+QString planTemplate();
+
+// One step as printed through stepTemplate(): its name as yt-dlp calls it ("Merger",
+// "ExtractAudio", "Metadata"...) and whether it has started or finished.
+struct Step
+{
+    bool started = false;
+    QString name;
+};
+std::optional<Step> parseStep(QStringView line);
+
+// What a run is about to download, as printed through planTemplate(): the number of streams it
+// fetches one after another, and each one's announced size where the site gave one.
+struct Plan
+{
+    int streams = 1;
+    std::optional<qint64> sizes[2];
+    std::optional<qint64> size; // of the whole format, when it is a single one
+};
+std::optional<Plan> parsePlan(QStringView line);
+
 // A line printed through reportTemplate(); nothing for any other line (those are read by parse()).
 // Values out of their range (negative sizes, a speed that is not a number) count as unknown.
 std::optional<Report> parseReport(QStringView line);
 
-// The percentage of any line of a download's output: a report's (see Report::percent()), else the
-// first percentage written in it (parse()).
+// The percentage of any line of a download's output: a report's (see Report::percent()), else for
+// one of yt-dlp's own "[download]" lines the first percentage written in it (parse()). Any other
+// line, such as a printed title, has none.
 std::optional<double> percentOf(QStringView line);
 
 // Whether the line tells that media has arrived: a report of some bytes (or of the end), or a

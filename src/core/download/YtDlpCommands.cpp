@@ -22,7 +22,8 @@ QStringList downloadOptions(const DownloadPrefs &prefs, const QString &ffmpegPat
          << outputTemplate << QStringLiteral("--newline") << QStringLiteral("--ignore-errors")
          << QStringLiteral("--no-warnings") << QStringLiteral("--ignore-config") << QStringLiteral("--quiet")
          << QStringLiteral("--progress") << QStringLiteral("--progress-template") << Progress::reportTemplate()
-         << QStringLiteral("--no-playlist");
+         << QStringLiteral("--progress-template") << Progress::stepTemplate() << QStringLiteral("--print")
+         << Progress::planTemplate() << QStringLiteral("--no-playlist");
     return args;
 }
 
@@ -77,9 +78,10 @@ QStringList resume(const DownloadPrefs &prefs, const QString &ffmpegPath, const 
          << outputTemplate << QStringLiteral("--newline") << QStringLiteral("--ignore-errors")
          << QStringLiteral("--no-warnings") << QStringLiteral("--ignore-config") << QStringLiteral("--no-simulate")
          << QStringLiteral("--quiet") << QStringLiteral("--progress") << QStringLiteral("--progress-template")
-         << Progress::reportTemplate() << QStringLiteral("--print") << QStringLiteral("title")
-         << QStringLiteral("--print") << QStringLiteral("thumbnail") << QStringLiteral("--no-playlist")
-         << QStringLiteral("--") << url;
+         << Progress::reportTemplate() << QStringLiteral("--progress-template") << Progress::stepTemplate()
+         << QStringLiteral("--print") << Progress::planTemplate() << QStringLiteral("--print")
+         << QStringLiteral("title") << QStringLiteral("--print") << QStringLiteral("thumbnail")
+         << QStringLiteral("--no-playlist") << QStringLiteral("--") << url;
     return args;
 }
 

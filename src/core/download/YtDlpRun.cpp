@@ -4,6 +4,7 @@
 #include "base/Platform.h"
 #include "base/QuorError.h"
 #include "download/FailureReason.h"
+#include "download/Progress.h"
 
 #include <QPointer>
 #include <QProcess>
@@ -106,6 +107,11 @@ void YtDlpRun::readErrors()
 
 void YtDlpRun::takeErrorLine(const QString &line)
 {
+    // A quiet yt-dlp writes its steps after the download to standard error.
+    if (Progress::parseStep(line)) {
+        m_onOutputLine(line);
+        return;
+    }
     consoleLine(QStringLiteral("STDERR: ") + line);
     if (FailureReason::isErrorLine(line))
         m_lastError = line;

@@ -30,6 +30,8 @@ public:
         QString errorLine;          // the last "ERROR:" line of its standard error, if any
     };
 
+    // Takes each line of standard output, and the lines of standard error that report yt-dlp's
+    // steps after the download (see Progress::stepTemplate()).
     using LineHandler = std::function<void(const QString &line)>;
 
     YtDlpRun(QString program, QStringList arguments, LineHandler onOutputLine, QObject *parent = nullptr);

@@ -72,7 +72,7 @@ void DownloadRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         const QVariant progress = index.data(DownloadListModel::ProgressRole);
         const QVariant reached = index.data(DownloadListModel::ReachedRole);
         if (progress.isValid()) {
-            paintProgress(painter, cell, progress.toDouble(), font);
+            paintProgress(painter, cell, progress.toDouble(), index.data(DownloadListModel::DetailsRole).toMap(), font);
         } else if (reached.isValid()) {
             paintStopped(painter, cell, index.data(DownloadListModel::StatusRole).toString(), reached.toDouble(), font);
         } else {
@@ -118,28 +118,64 @@ void DownloadRowDelegate::paintStopped(QPainter *painter, const QRect &cell, con
                       QString::number(qRound(Progress::bounded(reached).value_or(0.0))) + QLatin1Char('%'));
 }
 
-void DownloadRowDelegate::paintProgress(QPainter *painter, const QRect &cell, double progress, const QFont &base) const
+void DownloadRowDelegate::paintProgress(QPainter *painter, const QRect &cell, double progress,
+                                        const QVariantMap &details, const QFont &base) const
 {
-    QFont percent = base;
-    percent.setPixelSize(14);
-    percent.setBold(true);
-    const int textHeight = QFontMetrics(percent).height();
-    const int blockHeight = 20 + 8 + textHeight + 8;
+    // The same two fonts as a paused row's word and percentage.
+    QFont headFont = base;
+    headFont.setWeight(QFont::DemiBold);
+    QFont smallFont = base;
+    smallFont.setPixelSize(12);
+    const QFontMetrics head(headFont);
+    const QFontMetrics small(smallFont);
+    const int width = cell.width() - 8;
+
+    const QString percent = QString::number(qRound(Progress::bounded(progress).value_or(0.0))) + QLatin1Char('%');
+    const QString step = details.value(QStringLiteral("step")).toString();
+    const QString timeLeft = details.value(QStringLiteral("timeLeft")).toString();
+    QString headLine = percent;
+    if (!timeLeft.isEmpty() && head.horizontalAdvance(percent + QStringLiteral(" \u00B7 ") + timeLeft) <= width)
+        headLine += QStringLiteral(" \u00B7 ") + timeLeft;
+    // Below it the step, or the sizes in the longest form that fits, then the speed.
+    QStringList lines;
+    if (!step.isEmpty()) {
+        lines << step;
+    } else {
+        const QString sizes = details.value(QStringLiteral("sizes")).toString();
+        const QString shortSizes = details.value(QStringLiteral("shortSizes")).toString();
+        if (!sizes.isEmpty())
+            lines << (small.horizontalAdvance(sizes) <= width ? sizes : shortSizes);
+        if (const QString speed = details.value(QStringLiteral("speed")).toString(); !speed.isEmpty())
+            lines << speed;
+    }
+
+    const int barHeight = lines.isEmpty() ? 12 : 8;
+    const int blockHeight = barHeight + 5 + head.height() + static_cast<int>(lines.size()) * small.height();
     const int top = cell.top() + (cell.height() - blockHeight) / 2;
-    const QRectF bar(cell.left() + 8, top, cell.width() - 16, 20);
+    const QRectF bar(cell.left() + 8, top, cell.width() - 16, barHeight);
+    const double radius = barHeight / 2.0;
     painter->setPen(Qt::NoPen);
     painter->setBrush(track);
-    painter->drawRoundedRect(bar, 10, 10);
+    painter->drawRoundedRect(bar, radius, radius);
     const double fraction = Progress::bounded(progress).value_or(0.0) / 100.0;
     if (fraction > 0) {
         painter->save();
         painter->setClipRect(QRectF(bar.left(), bar.top(), bar.width() * fraction, bar.height()));
         painter->setBrush(Theme::accent);
-        painter->drawRoundedRect(bar, 10, 10);
+        painter->drawRoundedRect(bar, radius, radius);
         painter->restore();
     }
-    painter->setFont(percent);
+    int y = static_cast<int>(bar.bottom()) + 5;
+    painter->setFont(headFont);
+    painter->setPen(text);
+    painter->drawText(QRect(cell.left() + 4, y, width, head.height()), Qt::AlignCenter,
+                      head.elidedText(headLine, Qt::ElideRight, width));
+    y += head.height();
+    painter->setFont(smallFont);
     painter->setPen(darkGrey);
-    painter->drawText(QRectF(cell.left(), bar.bottom() + 8, cell.width(), textHeight), Qt::AlignCenter,
-                      QString::number(qRound(Progress::bounded(progress).value_or(0.0))) + QLatin1Char('%'));
+    for (const QString &line : std::as_const(lines)) {
+        painter->drawText(QRect(cell.left() + 4, y, width, small.height()), Qt::AlignCenter,
+                          small.elidedText(line, Qt::ElideRight, width));
+        y += small.height();
+    }
 }

@@ -27,7 +27,10 @@ private:
     // A paused or stopped download: its word and how far it got.
     void paintStopped(QPainter *painter, const QRect &cell, const QString &word, double reached,
                       const QFont &base) const;
-    void paintProgress(QPainter *painter, const QRect &cell, double progress, const QFont &base) const;
+    // The bar, then the percentage with the time left, the sizes and the speed (or the step after
+    // the download), each line as long as the cell allows.
+    void paintProgress(QPainter *painter, const QRect &cell, double progress, const QVariantMap &details,
+                       const QFont &base) const;
 
     std::function<QString()> m_selectedId;
 };
