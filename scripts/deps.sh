@@ -28,5 +28,6 @@ QUOR_TOOL_PACKAGES=(yt-dlp ffmpeg)
 QUOR_BENCH_PACKAGES=(libbenchmark-dev)
 # What scripts/fuzz needs besides: clang with libFuzzer and the sanitizers' runtimes.
 QUOR_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-# What the tests need besides: the real tools, and a screen for screenshots.
-QUOR_TEST_PACKAGES=(yt-dlp ffmpeg xvfb xauth imagemagick)
+# What the tests need besides: the real tools, a screen for screenshots, and a private D-Bus daemon
+# for the desktop notifications' test.
+QUOR_TEST_PACKAGES=(yt-dlp ffmpeg xvfb xauth imagemagick dbus-daemon)

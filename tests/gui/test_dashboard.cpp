@@ -1,9 +1,11 @@
 // The main window on the offscreen platform: sidebar and screens, the download bar's selectors
 // and preference keys, the paste action, the recent downloads page and its selection.
 
+#include "FakeYtDlp.h"
 #include "FixtureServer.h"
 #include "TestMainGui.h"
 #include "app/QuorApp.h"
+#include "base/Platform.h"
 #include "base/Preferences.h"
 #include "download/DownloadHistory.h"
 #include "download/DownloadListModel.h"
@@ -98,6 +100,7 @@ private Q_SLOTS:
     void switchingScreensMakesANewPageOverTheSameEngine();
     void titleWithoutScreenShowsContentNotFound();
     void pasteReachesTheEngineWhateverScreenIsShown();
+    void pasteShowsTheLookupUntilItsRowAppears();
     void pasteTests_data();
     void pasteTests();
     void selectorsWriteExactlyTheirKeys_data();
@@ -244,6 +247,35 @@ void TestDashboard::pasteReachesTheEngineWhateverScreenIsShown()
     QApplication::clipboard()->setText(QStringLiteral("https://example.test/watch?v=def"));
     QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
     QTRY_COMPARE_WITH_TIMEOUT(window->downloadManager()->downloads().size(), 2, 30000);
+}
+
+// A paste never seems to do nothing: the bar says how many links are being looked up until their
+// rows are there, in words a screen reader reads too.
+void TestDashboard::pasteShowsTheLookupUntilItsRowAppears()
+{
+    QVERIFY(testsupport::makeFakeTools(Platform::toolsFolder()));
+    const auto noTools = qScopeGuard([] { QDir(Platform::toolsFolder()).removeRecursively(); });
+    auto window = makeWindow();
+    DownloadBar *bar = window->downloadBar();
+    QLabel *lookup = bar->lookupLabel();
+    QVERIFY(!lookup->isVisible());
+
+    QApplication::clipboard()->setText(testsupport::fakeAddress(QStringLiteral("ok"), QStringLiteral("First")));
+    QTest::mouseClick(bar->pasteButton(), Qt::LeftButton);
+    QVERIFY(lookup->isVisible());
+    QCOMPARE(lookup->text(), QStringLiteral("Looking up 1 link\u2026"));
+    QApplication::clipboard()->setText(testsupport::fakeAddress(QStringLiteral("ok"), QStringLiteral("Second")));
+    QTest::mouseClick(bar->pasteButton(), Qt::LeftButton);
+    QCOMPARE(lookup->text(), QStringLiteral("Looking up 2 links\u2026"));
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(lookup);
+    QVERIFY(read);
+    QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Looking up 2 links\u2026"));
+
+    // Each row appears when its lookup ends; with the last one the words go.
+    QTRY_COMPARE_WITH_TIMEOUT(window->downloadManager()->downloads().size(), 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!lookup->isVisible(), 30000);
+    QCOMPARE(window->downloadManager()->lookupCount(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(window->downloadManager()->isIdle(), 30000);
 }
 
 void TestDashboard::pasteTests_data()

@@ -79,6 +79,10 @@ void isolateEnvironment()
     // that plays the lookup points it at its own server (ReleaseHost::applyEnvironment).
     if (qEnvironmentVariableIsEmpty("QUOR_RELEASE_API_URL"))
         qputenv("QUOR_RELEASE_API_URL", "http://127.0.0.1:1");
+    // Nor does a download that ends in a test reach the desktop's notifications: the session bus is
+    // one that does not exist. A test that plays the service starts a bus of its own.
+    qputenv("DBUS_SESSION_BUS_ADDRESS",
+            QFile::encodeName(QStringLiteral("unix:path=") + runtime + QStringLiteral("/no-bus")));
     // Relative paths (the "Downloads" default of the download folder) land in the isolated home too.
     QDir::setCurrent(home);
     homePath() = home;

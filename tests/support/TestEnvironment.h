@@ -14,7 +14,8 @@ namespace testsupport {
 // folder (removed when the process exits) and points HOME, XDG_DATA_HOME, XDG_CONFIG_HOME,
 // XDG_CACHE_HOME and XDG_RUNTIME_DIR (mode 0700) at folders inside it, so settings,
 // caches and yt-dlp's own config lookup never touch the real user's files. The release lookup
-// (QUOR_RELEASE_API_URL), unless set, points at a closed port on 127.0.0.1.
+// (QUOR_RELEASE_API_URL), unless set, points at a closed port on 127.0.0.1, and the session bus
+// (DBUS_SESSION_BUS_ADDRESS) at a socket that does not exist.
 // Calling it again does nothing.
 void isolateEnvironment();
 

@@ -140,6 +140,12 @@ QString DownloadManager::makeId()
 QCoro::Task<> DownloadManager::addDownload(QString url)
 {
     QPointer<DownloadManager> self(this);
+    // From here until its rows are there, the address counts as looked up.
+    Q_EMIT lookupsChanged(++m_lookups);
+    const auto lookedUp = qScopeGuard([this, self] {
+        if (self)
+            Q_EMIT lookupsChanged(--m_lookups);
+    });
     if (url.contains(QLatin1String("playlist?list="))) {
         const QString playlistId =
             QUrlQuery(QUrl(url).query()).queryItemValue(QStringLiteral("list"), QUrl::FullyDecoded);
@@ -489,6 +495,8 @@ QCoro::Task<> DownloadManager::endRun(QString id, std::optional<YtDlpRun::Outcom
             entry.insert(QStringLiteral("failureReason"), failure);
         }
         m_list.changed(index);
+        if (!outcome || !outcome->stopRequested)
+            Q_EMIT downloadEnded(id, entry.status() == QLatin1String("Completed"));
     }
     if (mayBeOutdated)
         Q_EMIT ytDlpMayBeOutdated();

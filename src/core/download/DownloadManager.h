@@ -75,6 +75,8 @@ public:
 
     // Adds an address (a single video, or a playlist) and starts the runner when it is idle.
     QCoro::Task<> addDownload(QString url);
+    // Addresses being looked up (a video's details, a playlist's list) before their rows appear.
+    int lookupCount() const { return m_lookups; }
 
     // Creates (and hides) the tools folder and yields its path.
     QCoro::Task<QString> setupExecutables();
@@ -129,6 +131,10 @@ Q_SIGNALS:
     void idle();
     // A download failed in a way that a newer yt-dlp often fixes (its reason says so).
     void ytDlpMayBeOutdated();
+    // lookupCount() changed.
+    void lookupsChanged(int count);
+    // A download's run ended as "Completed" or "Failed" (not when it was paused or stopped).
+    void downloadEnded(const QString &id, bool succeeded);
 
 private:
     // The yt-dlp of the tools folder; nothing (and a console line, `failure` and the reason when the
@@ -202,4 +208,5 @@ private:
     std::shared_ptr<WarmRun> m_warm;
     // What jobProgress() gives, by id. Not stored: the history keeps yt-dlp's own percentage.
     QHash<QString, JobProgress> m_jobProgress;
+    int m_lookups = 0;
 };

@@ -1,5 +1,6 @@
 #include "DashboardScreen.h"
 
+#include "app/DownloadNotices.h"
 #include "app/Theme.h"
 #include "app/ToolUpdates.h"
 #include "base/Console.h"
@@ -68,12 +69,15 @@ DashboardScreen::DashboardScreen(QWidget *parent)
     UpdateManager::checkForUpdate();
     // yt-dlp is checked a little after the window shows, and swapped only while no download runs.
     new ToolUpdates(m_manager, this, this);
+    // Downloads that end while the window is in the background tell the desktop.
+    new DownloadNotices(m_manager, this, {}, this);
 
     // A pasted address reaches the engine whatever screen is shown.
     m_bar = new DownloadBar([this](const QString &url) {
         startDetached(m_manager->addDownload(url), QStringLiteral("Adding a download"));
     });
     m_bar->_loadPrefs();
+    connect(m_manager, &DownloadManager::lookupsChanged, m_bar, &DownloadBar::setLookups);
     startDetached(m_manager->loadDownloadHistory(), QStringLiteral("Loading the download history"));
 
     _screens.insert(QStringLiteral("Recents"), [this]() -> QWidget * {

@@ -9,6 +9,7 @@
 #include "download/WebAddress.h"
 #include "widgets/DropdownButtonWithOverlay.h"
 #include "widgets/Icons.h"
+#include "widgets/Spinner.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -124,8 +126,36 @@ void DownloadBar::_buildTopBar()
     for (auto *dropdown : {m_type, m_quality, m_format, m_saveTo})
         row->addWidget(dropdown);
     row->addStretch(1);
+    // Hidden until a lookup runs; made now, drawn only then.
+    m_lookupSpinner = new Spinner(Theme::accent, this);
+    m_lookupSpinner->setFixedSize(16, 16);
+    m_lookupSpinner->hide();
+    m_lookupText = new QLabel(this);
+    m_lookupText->setObjectName(QStringLiteral("lookupText"));
+    QFont small = m_lookupText->font();
+    small.setPixelSize(13);
+    m_lookupText->setFont(small);
+    QPalette quiet = m_lookupText->palette();
+    quiet.setColor(QPalette::WindowText, Theme::inkSoft);
+    m_lookupText->setPalette(quiet);
+    m_lookupText->hide();
+    row->addWidget(m_lookupSpinner);
+    row->addSpacing(6);
+    row->addWidget(m_lookupText);
+    row->addSpacing(12);
     row->addWidget(iconButton(QStringLiteral("assets/icons/settings.svg"), QStringLiteral("Settings")));
     row->addWidget(iconButton(QStringLiteral("assets/icons/user_profile.svg"), QStringLiteral("Profile")));
+}
+
+void DownloadBar::setLookups(int count)
+{
+    const bool busy = count > 0;
+    if (busy)
+        m_lookupText->setText(count == 1 ? QStringLiteral("Looking up 1 link\u2026")
+                                         : QStringLiteral("Looking up %1 links\u2026").arg(count));
+    m_lookupSpinner->setAccessibleName(busy ? m_lookupText->text() : QStringLiteral("Working"));
+    m_lookupSpinner->setVisible(busy);
+    m_lookupText->setVisible(busy);
 }
 
 void DownloadBar::redraw()

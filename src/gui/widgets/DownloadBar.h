@@ -7,7 +7,9 @@
 #include <optional>
 
 class DropdownButtonWithOverlay;
+class QLabel;
 class QPushButton;
+class Spinner;
 class QToolButton;
 
 // The bar across the top of the main window: "Paste Link", the four selectors (download type,
@@ -49,6 +51,11 @@ public:
     DropdownButtonWithOverlay *saveToSelector() const { return m_saveTo; }
     QPushButton *pasteButton() const { return m_paste; }
 
+    // How many addresses are being looked up: while any is, a turning arc and "Looking up 1 link…"
+    // say that the paste was taken.
+    void setLookups(int count);
+    QLabel *lookupLabel() const { return m_lookupText; }
+
 private:
     void _buildTopBar();
     void redraw();
@@ -56,6 +63,8 @@ private:
     void chooseSaveTo(const QString &option);
 
     std::function<void(const QString &)> m_onUrl;
+    Spinner *m_lookupSpinner = nullptr;
+    QLabel *m_lookupText = nullptr;
     QString _downloadType = QStringLiteral("Audio");
     QString _quality = QStringLiteral("320k");
     QString _format = QStringLiteral("mp3");
