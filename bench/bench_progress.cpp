@@ -44,11 +44,16 @@ void progressReport(benchmark::State &state, int entryIndex)
     int repainted = 0;
     QObject::connect(&model, &QAbstractItemModel::dataChanged, [&repainted] { ++repainted; });
     const QString id = manager->downloads().at(entryIndex).id();
-    double percent = 0;
+    // What yt-dlp prints through the progress template: bytes of a 512 MiB file at 2 MiB/s.
+    constexpr qint64 size = 512 * 1024 * 1024;
+    qint64 done = 0;
     for (auto _ : state) {
-        percent = percent >= 99 ? 0 : percent + 0.1;
-        manager->_handleProgress(
-            id, QStringLiteral("[download]  %1% of 512.00MiB at 2.00MiB/s ETA 04:10").arg(percent, 0, 'f', 1));
+        done = done >= size ? 0 : done + 65536;
+        manager->_handleProgress(id,
+                                 QStringLiteral("quor-progress downloading %1 %2 NA 2097152.5 %3 NA NA")
+                                     .arg(done)
+                                     .arg(size)
+                                     .arg((size - done) / 2097152));
     }
     if (repainted != static_cast<int>(state.iterations()))
         state.SkipWithError("not every report reached the model");

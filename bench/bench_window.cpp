@@ -60,13 +60,19 @@ struct Phase
 Phase run(DownloadManager &manager, QTableView *table, int milliseconds, bool scroll, bool watchStalls)
 {
     Phase phase;
-    double percent = 0;
+    // What yt-dlp prints through the progress template: bytes of a 512 MiB file at 2 MiB/s, which
+    // the row shows as its bar, sizes, speed and time left.
+    constexpr qint64 size = 512 * 1024 * 1024;
+    qint64 done = 0;
     QTimer progress;
     progress.setInterval(20);
     QObject::connect(&progress, &QTimer::timeout, [&] {
-        percent = percent >= 99.9 ? 0 : percent + 0.1;
+        done = done >= size ? 0 : done + 65536;
         manager._handleProgress(QString::number(rowCount - 1),
-                                QStringLiteral("[download]  %1% of 512.00MiB").arg(percent, 0, 'f', 1));
+                                QStringLiteral("quor-progress downloading %1 %2 NA 2097152.5 %3 NA NA")
+                                    .arg(done)
+                                    .arg(size)
+                                    .arg((size - done) / 2097152));
     });
     QTimer scroller;
     scroller.setInterval(16);

@@ -5,10 +5,13 @@
 // Properties: the lines do not depend on where the reads were split; they are exactly the non-empty
 // runs between "\n" and "\r", decoded as UTF-8; a percentage read is finite and within 0..100, and
 // its status text is digits, a point, two decimals and "%"; a report's known values are not
-// negative, and the percentage of any line is finite and within 0..100.
+// negative, and the percentage of any line is finite and within 0..100. The whole job's progress
+// (JobProgress) fed with the lines never goes back, stays within 0..99 until the job completes,
+// and its sizes are never negative.
 
 #include "FuzzCheck.h"
 #include "base/LineBuffer.h"
+#include "download/JobProgress.h"
 #include "download/Progress.h"
 
 #include <QRegularExpression>
@@ -73,7 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(readInOnePiece(output) == expected, QStringLiteral("one read differs"));
 
     static const QRegularExpression statusForm(QStringLiteral("^[0-9]{1,3}\\.[0-9]{2}%$"));
+    JobProgress job(readSizes.size() % 2 == 1, readSizes.isEmpty() ? 0.0 : readSizes.first() - 20.0);
     for (const QString &line : lines) {
+        const double before = job.percent();
+        job.take(line);
+        FUZZ_CHECK(std::isfinite(job.percent()) && job.percent() >= before && job.percent() <= 99.0,
+                   line + QStringLiteral(" -> %1 after %2").arg(job.percent()).arg(before));
+        FUZZ_CHECK(job.downloaded().value_or(0) >= 0 && job.total().value_or(0) >= 0
+                       && job.secondsLeft().value_or(0) >= 0,
+                   line);
+        FUZZ_CHECK(!job.details().contains(QLatin1Char('-')), line + QStringLiteral(" -> ") + job.details());
         FUZZ_CHECK(!line.isEmpty() && !line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')), line);
         if (const std::optional<Progress::Report> report = Progress::parseReport(line)) {
             const auto notNegative = [](const auto &value) { return !value || *value >= 0; };

@@ -134,7 +134,8 @@ void TestDownloadManager::modelShowsNewestFirstAndRepaintsOneRow()
     QCOMPARE(changed.first().at(0).toModelIndex().column(), int(DownloadListModel::StatusColumn));
     QCOMPARE(changed.first().at(1).toModelIndex().row(), 2);
     QCOMPARE(model.data(model.index(2, 0), DownloadListModel::StatusRole).toString(), QStringLiteral("45.30%"));
-    QCOMPARE(model.data(model.index(2, 0), DownloadListModel::ProgressRole).toDouble(), 45.3);
+    // The bar shows the whole job: the download takes 96% of the way, writing the metadata the rest.
+    QCOMPARE(model.data(model.index(2, 0), DownloadListModel::ProgressRole).toDouble(), 45.3 * 0.96);
 
     // Lines without a percentage, and ids that are not listed, change nothing.
     manager->_handleProgress(QStringLiteral("oldest"), QStringLiteral("[Merger] Merging formats"));

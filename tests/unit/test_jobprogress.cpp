@@ -263,6 +263,12 @@ void TestJobProgress::details_data()
     QTest::newRow("finished download") << QStringList{QStringLiteral(
         "quor-progress finished 2048 2048 NA 512 NA NA NA")}
                                        << QStringLiteral("2.0 KiB of 2.0 KiB");
+    // Values no rounding into whole bytes or seconds can hold are not shown.
+    QTest::newRow("absurd speed") << QStringList{QStringLiteral("quor-progress downloading 10 NA NA 1.2e77 NA NA NA")}
+                                  << QStringLiteral("10 B");
+    QTest::newRow("next to no speed") << QStringList{QStringLiteral(
+        "quor-progress downloading 10 1000000 NA 1e-300 NA NA NA")}
+                                      << QStringLiteral("10 B of 976.6 KiB");
     QTest::newRow("merging") << QStringList{QStringLiteral("quor-step started Merger")}
                              << QStringLiteral("Merging\u2026");
     QTest::newRow("remuxing") << QStringList{QStringLiteral("quor-step started VideoRemuxer")}

@@ -281,9 +281,11 @@ void DownloadManager::_handleProgress(const QString &id, const QString &line)
     // After a pause or stop, output that was already on its way changes nothing.
     if (index < 0 || _activeProcesses.stopRequested(id))
         return;
-    bool changed = false;
-    if (const auto job = m_jobProgress.find(id); job != m_jobProgress.end())
-        changed = job->take(text);
+    // A run makes its job's progress as it starts; lines that come without one start it here.
+    auto job = m_jobProgress.find(id);
+    if (job == m_jobProgress.end())
+        job = m_jobProgress.insert(id, JobProgress());
+    bool changed = job->take(text);
     // The history keeps yt-dlp's own percentage of what it is downloading now.
     if (const std::optional<double> percent = Progress::percentOf(text)) {
         DownloadEntry &entry = m_list.at(index);

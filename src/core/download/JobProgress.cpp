@@ -25,6 +25,13 @@ std::optional<qint64> expectedSize(const Progress::Report &report)
     return size && *size > 0 ? size : std::nullopt;
 }
 
+// Sizes added up, held below what a qint64 holds (each one read is at most 9e18 bytes).
+qint64 plus(qint64 a, qint64 b)
+{
+    constexpr qint64 most = 9'000'000'000'000'000'000;
+    return a > most - b ? most : a + b;
+}
+
 JobProgress::Phase phaseOf(const QString &step)
 {
     if (step == QLatin1String("Merger"))
@@ -68,7 +75,8 @@ double JobProgress::shareOf(int stream) const
         const std::optional<qint64> first = plannedSize(0);
         const std::optional<qint64> second = plannedSize(1);
         if (first && second)
-            return downloadShare() * static_cast<double>(*plannedSize(stream)) / static_cast<double>(*first + *second);
+            return downloadShare() * static_cast<double>(*plannedSize(stream))
+                / (static_cast<double>(*first) + static_cast<double>(*second));
     }
     return downloadShare() / streams;
 }
@@ -116,7 +124,7 @@ bool JobProgress::takeReport(const Progress::Report &report)
         return false;
     if (m_streamFinished && !report.finished) {
         // The next stream begins where the last one ended.
-        m_finishedBytes += m_last && m_last->downloaded ? *m_last->downloaded : 0;
+        m_finishedBytes = plus(m_finishedBytes, m_last && m_last->downloaded ? *m_last->downloaded : 0);
         m_streamStart += m_streamSpan;
         ++m_stream;
         m_streamSpan = shareOf(m_stream);
@@ -159,7 +167,7 @@ std::optional<qint64> JobProgress::downloaded() const
 {
     if (!m_last || !m_last->downloaded)
         return std::nullopt;
-    return m_finishedBytes + *m_last->downloaded;
+    return plus(m_finishedBytes, *m_last->downloaded);
 }
 
 std::optional<qint64> JobProgress::total() const
@@ -171,22 +179,26 @@ std::optional<qint64> JobProgress::total() const
         current = m_last->downloaded;
     if (!current)
         return std::nullopt;
-    qint64 sum = m_finishedBytes + *current;
+    qint64 sum = plus(m_finishedBytes, *current);
     const int streams = m_planned ? m_plan.streams : 1;
     for (int later = m_stream + 1; later < streams; ++later) {
         const std::optional<qint64> size = plannedSize(later);
         if (!size)
             return std::nullopt;
-        sum += *size;
+        sum = plus(sum, *size);
     }
     return sum;
 }
 
 std::optional<double> JobProgress::speed() const
 {
-    if (m_phase != Phase::Downloading || m_stepsStarted || !m_last || m_last->finished)
+    if (m_phase != Phase::Downloading || m_stepsStarted || !m_last || m_last->finished || !m_last->speed)
         return std::nullopt;
-    return m_last->speed;
+    // Below a byte a second nothing moves; above a pebibyte a second the figure is no measurement.
+    const double rate = *m_last->speed;
+    if (!(rate >= 1 && rate < 0x1p50))
+        return std::nullopt;
+    return rate;
 }
 
 std::optional<qint64> JobProgress::secondsLeft() const
@@ -196,7 +208,7 @@ std::optional<qint64> JobProgress::secondsLeft() const
         return std::nullopt;
     const std::optional<qint64> all = total();
     const std::optional<qint64> done = downloaded();
-    if (all && done && *rate > 0)
+    if (all && done)
         return static_cast<qint64>(std::ceil(static_cast<double>(std::max<qint64>(0, *all - *done)) / *rate));
     // yt-dlp's own reckoning, when it has a size worth reckoning with.
     return expectedSize(*m_last) ? m_last->eta : std::nullopt;
@@ -231,7 +243,7 @@ JobProgress::Words JobProgress::words() const
                 : words.sizes;
         }
     }
-    if (const std::optional<double> rate = speed(); rate && *rate > 0)
+    if (const std::optional<double> rate = speed())
         words.speed = sizeText(qRound64(*rate)) + QStringLiteral("/s");
     if (const std::optional<qint64> left = secondsLeft())
         words.timeLeft = durationText(*left);

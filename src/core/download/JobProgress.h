@@ -38,7 +38,7 @@ public:
     // Bytes of the job fetched so far, and of the whole job when every part's size is known.
     std::optional<qint64> downloaded() const;
     std::optional<qint64> total() const;
-    // Bytes a second and seconds left, while something downloads.
+    // Bytes a second (from one a second to a pebibyte) and seconds left, while something downloads.
     std::optional<double> speed() const;
     std::optional<qint64> secondsLeft() const;
 
