@@ -257,12 +257,17 @@ void TestDashboard::pasteShowsTheLookupUntilItsRowAppears()
     const auto noTools = qScopeGuard([] { QDir(Platform::toolsFolder()).removeRecursively(); });
     auto window = makeWindow();
     DownloadBar *bar = window->downloadBar();
-    QLabel *lookup = bar->lookupLabel();
-    QVERIFY(!lookup->isVisible());
+    QVERIFY(!bar->lookupLabel());
 
     QApplication::clipboard()->setText(testsupport::fakeAddress(QStringLiteral("ok"), QStringLiteral("First")));
     QTest::mouseClick(bar->pasteButton(), Qt::LeftButton);
-    QVERIFY(lookup->isVisible());
+    QLabel *lookup = bar->lookupLabel();
+    QVERIFY(lookup && lookup->isVisible());
+    // Below the bar, clear of its controls.
+    const QRect barArea(bar->mapTo(window.get(), QPoint()), bar->size());
+    const QRect lookupArea(lookup->parentWidget()->mapTo(window.get(), QPoint()), lookup->parentWidget()->size());
+    QVERIFY(lookupArea.top() >= barArea.bottom());
+    QVERIFY(lookupArea.left() > barArea.left() && lookupArea.right() < barArea.right());
     QCOMPARE(lookup->text(), QStringLiteral("Looking up 1 link\u2026"));
     QApplication::clipboard()->setText(testsupport::fakeAddress(QStringLiteral("ok"), QStringLiteral("Second")));
     QTest::mouseClick(bar->pasteButton(), Qt::LeftButton);

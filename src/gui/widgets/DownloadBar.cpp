@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -126,23 +127,6 @@ void DownloadBar::_buildTopBar()
     for (auto *dropdown : {m_type, m_quality, m_format, m_saveTo})
         row->addWidget(dropdown);
     row->addStretch(1);
-    // Hidden until a lookup runs; made now, drawn only then.
-    m_lookupSpinner = new Spinner(Theme::accent, this);
-    m_lookupSpinner->setFixedSize(16, 16);
-    m_lookupSpinner->hide();
-    m_lookupText = new QLabel(this);
-    m_lookupText->setObjectName(QStringLiteral("lookupText"));
-    QFont small = m_lookupText->font();
-    small.setPixelSize(13);
-    m_lookupText->setFont(small);
-    QPalette quiet = m_lookupText->palette();
-    quiet.setColor(QPalette::WindowText, Theme::inkSoft);
-    m_lookupText->setPalette(quiet);
-    m_lookupText->hide();
-    row->addWidget(m_lookupSpinner);
-    row->addSpacing(6);
-    row->addWidget(m_lookupText);
-    row->addSpacing(12);
     row->addWidget(iconButton(QStringLiteral("assets/icons/settings.svg"), QStringLiteral("Settings")));
     row->addWidget(iconButton(QStringLiteral("assets/icons/user_profile.svg"), QStringLiteral("Profile")));
 }
@@ -150,12 +134,60 @@ void DownloadBar::_buildTopBar()
 void DownloadBar::setLookups(int count)
 {
     const bool busy = count > 0;
-    if (busy)
+    if (!busy && !m_lookup)
+        return;
+    if (!m_lookup) {
+        // Made at the first lookup. It hangs below the middle of the bar, over the gap above the
+        // page, so the bar's own controls keep their room.
+        m_lookup = new QFrame(window());
+        m_lookup->setObjectName(QStringLiteral("lookup"));
+        m_lookup->setStyleSheet(QStringLiteral("QFrame#lookup { background: white; border: 1px solid %1; "
+                                               "border-radius: 13px; }")
+                                    .arg(Theme::line.name()));
+        auto *row = new QHBoxLayout(m_lookup);
+        row->setContentsMargins(10, 4, 12, 4);
+        row->setSpacing(6);
+        m_lookupSpinner = new Spinner(Theme::accent, m_lookup);
+        m_lookupSpinner->setFixedSize(16, 16);
+        m_lookupText = new QLabel(m_lookup);
+        QFont small = m_lookupText->font();
+        small.setPixelSize(13);
+        m_lookupText->setFont(small);
+        QPalette quiet = m_lookupText->palette();
+        quiet.setColor(QPalette::WindowText, Theme::inkSoft);
+        m_lookupText->setPalette(quiet);
+        row->addWidget(m_lookupSpinner);
+        row->addWidget(m_lookupText);
+    }
+    if (busy) {
         m_lookupText->setText(count == 1 ? QStringLiteral("Looking up 1 link\u2026")
                                          : QStringLiteral("Looking up %1 links\u2026").arg(count));
-    m_lookupSpinner->setAccessibleName(busy ? m_lookupText->text() : QStringLiteral("Working"));
-    m_lookupSpinner->setVisible(busy);
-    m_lookupText->setVisible(busy);
+        m_lookupSpinner->setAccessibleName(m_lookupText->text());
+        placeLookup();
+        m_lookup->raise();
+    }
+    m_lookup->setVisible(busy);
+}
+
+void DownloadBar::placeLookup()
+{
+    if (!m_lookup || m_lookup->parentWidget() != window())
+        return;
+    m_lookup->adjustSize();
+    const QPoint below = mapTo(window(), QPoint(width() / 2, height()));
+    m_lookup->move(below.x() - m_lookup->width() / 2, below.y() + 20);
+}
+
+void DownloadBar::resizeEvent(QResizeEvent *event)
+{
+    Card::resizeEvent(event);
+    placeLookup();
+}
+
+void DownloadBar::moveEvent(QMoveEvent *event)
+{
+    Card::moveEvent(event);
+    placeLookup();
 }
 
 void DownloadBar::redraw()

@@ -7,6 +7,7 @@
 #include <optional>
 
 class DropdownButtonWithOverlay;
+class QFrame;
 class QLabel;
 class QPushButton;
 class Spinner;
@@ -52,9 +53,14 @@ public:
     QPushButton *pasteButton() const { return m_paste; }
 
     // How many addresses are being looked up: while any is, a turning arc and "Looking up 1 link…"
-    // say that the paste was taken.
+    // below the bar say that the paste was taken.
     void setLookups(int count);
+    // Null until the first lookup.
     QLabel *lookupLabel() const { return m_lookupText; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void _buildTopBar();
@@ -63,6 +69,9 @@ private:
     void chooseSaveTo(const QString &option);
 
     std::function<void(const QString &)> m_onUrl;
+    void placeLookup();
+
+    QFrame *m_lookup = nullptr;
     Spinner *m_lookupSpinner = nullptr;
     QLabel *m_lookupText = nullptr;
     QString _downloadType = QStringLiteral("Audio");
