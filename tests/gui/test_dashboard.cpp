@@ -32,6 +32,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -101,6 +102,8 @@ private Q_SLOTS:
     void titleWithoutScreenShowsContentNotFound();
     void pasteReachesTheEngineWhateverScreenIsShown();
     void pasteShowsTheLookupUntilItsRowAppears();
+    void droppedLinksAreAddedLikePastedOnes_data();
+    void droppedLinksAreAddedLikePastedOnes();
     void pasteTests_data();
     void pasteTests();
     void selectorsWriteExactlyTheirKeys_data();
@@ -281,6 +284,51 @@ void TestDashboard::pasteShowsTheLookupUntilItsRowAppears()
     QTRY_VERIFY_WITH_TIMEOUT(!lookup->isVisible(), 30000);
     QCOMPARE(window->downloadManager()->lookupCount(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(window->downloadManager()->isIdle(), 30000);
+}
+
+void TestDashboard::droppedLinksAreAddedLikePastedOnes_data()
+{
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("added"); // empty: the drag is refused
+    QTest::newRow("a link") << QList<QUrl>{QUrl(QStringLiteral("https://example.test/watch?v=abc"))} << QString()
+                            << QStringLiteral("https://example.test/watch?v=abc");
+    QTest::newRow("a link's text") << QList<QUrl>{} << QStringLiteral("  https://example.test/watch?v=def\n")
+                                   << QStringLiteral("https://example.test/watch?v=def");
+    QTest::newRow("the first of several links")
+        << QList<QUrl>{QUrl(QStringLiteral("https://example.test/a b")), QUrl(QStringLiteral("https://example.test/c"))}
+        << QString() << QStringLiteral("https://example.test/a%20b");
+    QTest::newRow("a file") << QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/clip.mp4"))} << QString()
+                            << QString();
+    QTest::newRow("words") << QList<QUrl>{} << QStringLiteral("not a link") << QString();
+}
+
+// A link dragged onto the window goes where a pasted one goes; anything else is refused at once.
+void TestDashboard::droppedLinksAreAddedLikePastedOnes()
+{
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QString, text);
+    QFETCH(QString, added);
+    auto window = makeWindow();
+    QMimeData data;
+    if (!urls.isEmpty())
+        data.setUrls(urls);
+    if (!text.isEmpty())
+        data.setText(text);
+    const QPoint where = window->rect().center();
+    QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    QCOMPARE(enter.isAccepted(), !added.isEmpty());
+    QDropEvent drop(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    if (added.isEmpty()) {
+        QCOMPARE(window->downloadManager()->lookupCount(), 0);
+        QCOMPARE(messageShown(window.get()), QString());
+        return;
+    }
+    QCOMPARE(messageShown(window.get()), QStringLiteral("Link added"));
+    QTRY_COMPARE_WITH_TIMEOUT(window->downloadManager()->downloads().size(), 1, 30000);
+    QCOMPARE(window->downloadManager()->downloads().first().text(u"url"), added);
 }
 
 void TestDashboard::pasteTests_data()

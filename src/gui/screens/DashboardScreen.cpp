@@ -6,6 +6,7 @@
 #include "base/Console.h"
 #include "base/DetachedTask.h"
 #include "download/DownloadManager.h"
+#include "download/WebAddress.h"
 #include "screens/AllFilesScreen.h"
 #include "screens/AudioFilesScreen.h"
 #include "screens/PlaylistFoldersScreen.h"
@@ -19,7 +20,10 @@
 #include "widgets/Logo.h"
 #include "widgets/SidebarEntry.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -108,6 +112,7 @@ DashboardScreen::DashboardScreen(QWidget *parent)
     row->addWidget(_buildSidebar());
     row->addLayout(column, 1);
 
+    setAcceptDrops(true);
     auto *paste = new QShortcut(QKeySequence::Paste, this);
     connect(paste, &QShortcut::activated, m_bar, &DownloadBar::_setupAutoPaste);
 
@@ -226,4 +231,37 @@ void DashboardScreen::updateSelectedDownload(const std::optional<QString> &id)
     _selectedDownloadId = id;
     consoleLine(id.value_or(QStringLiteral("null")));
     update();
+}
+
+namespace {
+
+// The web address a drag carries: its first URL, or else its text; empty when it is no web
+// address (a file, say).
+QString droppedAddress(const QMimeData *data)
+{
+    if (!data)
+        return {};
+    QString address;
+    if (data->hasUrls() && !data->urls().isEmpty())
+        address = data->urls().first().toString(QUrl::FullyEncoded);
+    else if (data->hasText())
+        address = data->text().trimmed();
+    return isWebAddress(address) ? address : QString();
+}
+
+} // namespace
+
+void DashboardScreen::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedAddress(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void DashboardScreen::dropEvent(QDropEvent *event)
+{
+    const QString address = droppedAddress(event->mimeData());
+    if (address.isEmpty())
+        return;
+    event->acceptProposedAction();
+    m_bar->takeAddress(address, QStringLiteral("Link added"));
 }

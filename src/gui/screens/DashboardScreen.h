@@ -48,6 +48,11 @@ public:
     // The screens by sidebar title. Replaceable in tests.
     QHash<QString, std::function<QWidget *()>> _screens;
 
+protected:
+    // A link dragged onto the window (as a URL or as text) is added like a pasted one.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
 private:
     QWidget *_buildSidebar();
     void showSelectedScreen();

@@ -276,8 +276,13 @@ void DownloadBar::_loadPrefs()
 
 void DownloadBar::_setupAutoPaste()
 {
+    takeAddress(QApplication::clipboard()->text(), QStringLiteral("Url Pasted from Clipboard"));
+}
+
+void DownloadBar::takeAddress(const QString &text, const QString &taken)
+{
     // Blanks alone count as no text: nothing to hand on, nothing to say.
-    const QString address = QApplication::clipboard()->text().trimmed();
+    const QString address = text.trimmed();
     if (address.isEmpty())
         return;
     if (!isWebAddress(address)) {
@@ -286,5 +291,5 @@ void DownloadBar::_setupAutoPaste()
     }
     if (m_onUrl)
         m_onUrl(address);
-    showMessage(this, QStringLiteral("Url Pasted from Clipboard"));
+    showMessage(this, taken);
 }

@@ -39,6 +39,9 @@ public:
     void _browseDownloadPath();
     // The paste action: the clipboard's text, trimmed and tested, handed on.
     void _setupAutoPaste();
+    // The same for a link from elsewhere (one dropped on the window): trimmed, tested, handed on,
+    // and `taken` shown when it was.
+    void takeAddress(const QString &text, const QString &taken);
 
     QString downloadType() const { return _downloadType; }
     QString quality() const { return _quality; }
