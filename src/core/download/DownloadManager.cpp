@@ -272,29 +272,29 @@ QCoro::Task<std::optional<LinkMetadata>> DownloadManager::_fetchMetadata(QString
     co_return co_await MetadataLookup::run(*ytDlp, url, timeLimit);
 }
 
-void DownloadManager::_handleProgress(const QString &id, const QString &line)
+bool DownloadManager::takeOutputLine(const QString &id, const QString &line)
 {
-    const QString text = line.trimmed();
-    if (text.isEmpty())
-        return;
+    const Progress::Reading reading = Progress::read(line);
     const int index = indexOf(id);
+    const bool tellsAnything = reading.report || reading.step || reading.plan || reading.percent;
     // After a pause or stop, output that was already on its way changes nothing.
-    if (index < 0 || _activeProcesses.stopRequested(id))
-        return;
+    if (!tellsAnything || index < 0 || _activeProcesses.stopRequested(id))
+        return reading.showsBytes;
     // A run makes its job's progress as it starts; lines that come without one start it here.
     auto job = m_jobProgress.find(id);
     if (job == m_jobProgress.end())
         job = m_jobProgress.insert(id, JobProgress());
-    bool changed = job->take(text);
+    bool changed = job->take(reading);
     // The history keeps yt-dlp's own percentage of what it is downloading now.
-    if (const std::optional<double> percent = Progress::percentOf(text)) {
+    if (reading.percent) {
         DownloadEntry &entry = m_list.at(index);
-        entry.setProgress(*percent);
-        entry.setStatus(Progress::statusText(*percent));
+        entry.setProgress(*reading.percent);
+        entry.setStatus(Progress::statusText(*reading.percent));
         changed = true;
     }
     if (changed)
         m_list.changed(index);
+    return reading.showsBytes;
 }
 
 const JobProgress *DownloadManager::jobProgress(const QString &id) const
@@ -445,9 +445,8 @@ QCoro::Task<DownloadManager::Attempt> DownloadManager::attempt(QString id, RunPl
     // A named handler: g++ 12 destroys a lambda written inside a co_await expression twice when the
     // awaited coroutine throws.
     const YtDlpRun::LineHandler progress = [this, id, progressed](const QString &line) {
-        if (Progress::showsBytes(line.trimmed()))
+        if (takeOutputLine(id, line))
             *progressed = true;
-        _handleProgress(id, line);
     };
     Attempt run;
     if (fedAnswer) {

@@ -89,7 +89,7 @@ public:
     // The runner: works through the queue, one job at a time.
     QCoro::Task<> _startNextDownload();
     // Takes in one line of a running download's standard output.
-    void _handleProgress(const QString &id, const QString &line);
+    void _handleProgress(const QString &id, const QString &line) { takeOutputLine(id, line); }
 
     // History: the list as it was at the end of the last finished download, kept for 24 hours.
     QCoro::Task<> saveDownloadHistory();
@@ -137,6 +137,9 @@ Q_SIGNALS:
     void downloadEnded(const QString &id, bool succeeded);
 
 private:
+    // Takes a line of a download's output into its entry and its job's progress; returns whether
+    // the line shows that media has arrived (Progress::showsBytes()).
+    bool takeOutputLine(const QString &id, const QString &line);
     // The yt-dlp of the tools folder; nothing (and a console line, `failure` and the reason when the
     // tools folder cannot be made) when it is missing.
     QCoro::Task<std::optional<QString>> findYtDlp(QString failure);

@@ -69,8 +69,8 @@ std::optional<qint64> JobProgress::plannedSize(int stream) const
 double JobProgress::shareOf(int stream) const
 {
     const int streams = m_planned ? m_plan.streams : 1;
-    if (stream >= streams) // more than planned: what is left
-        return std::max(0.0, downloadShare() - (m_streamStart + m_streamSpan));
+    if (stream >= streams) // more than planned: what is left (called once m_streamStart is its start)
+        return std::max(0.0, downloadShare() - m_streamStart);
     if (streams > 1) {
         const std::optional<qint64> first = plannedSize(0);
         const std::optional<qint64> second = plannedSize(1);
@@ -90,25 +90,25 @@ bool JobProgress::raiseTo(double value)
     return true;
 }
 
-bool JobProgress::take(QStringView line)
+bool JobProgress::take(const Progress::Reading &line)
 {
-    if (const std::optional<Progress::Report> report = Progress::parseReport(line))
-        return takeReport(*report);
-    if (const std::optional<Progress::Step> step = Progress::parseStep(line))
-        return takeStep(*step);
-    if (const std::optional<Progress::Plan> plan = Progress::parsePlan(line)) {
+    if (line.report)
+        return takeReport(*line.report);
+    if (line.step)
+        return takeStep(*line.step);
+    if (line.plan) {
         if (m_stream == 0 && !m_last) {
-            m_plan = *plan;
+            m_plan = *line.plan;
             m_planned = true;
             m_streamSpan = shareOf(0);
         }
         return false;
     }
     // yt-dlp's own progress lines, from a yt-dlp that does not know the template.
-    if (const std::optional<double> percent = Progress::percentOf(line); percent && m_phase == Phase::Downloading) {
+    if (line.percent && m_phase == Phase::Downloading) {
         Progress::Report report;
-        report.finished = *percent >= 100.0;
-        report.downloaded = qRound64(*percent * 100);
+        report.finished = *line.percent >= 100.0;
+        report.downloaded = qRound64(*line.percent * 100);
         report.total = 100 * 100;
         const double before = m_percent;
         takeReport(report);

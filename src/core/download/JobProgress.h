@@ -30,7 +30,8 @@ public:
     explicit JobProgress(bool convertsAfterwards = false, double from = 0);
 
     // Takes one line of the run's output; returns whether anything shown changed.
-    bool take(QStringView line);
+    bool take(QStringView line) { return take(Progress::read(line)); }
+    bool take(const Progress::Reading &line);
 
     // 0..100 over the whole job; never lower than any value before it.
     double percent() const { return m_percent; }

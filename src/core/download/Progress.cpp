@@ -149,19 +149,37 @@ std::optional<double> ownLinePercent(QStringView line)
 
 } // namespace
 
+Reading read(QStringView line)
+{
+    Reading reading;
+    const QStringView text = line.trimmed();
+    // Only a line with one of the templates' markers is split into fields.
+    if (text.startsWith(reportMarker)) {
+        if ((reading.report = parseReport(text))) {
+            reading.percent = reading.report->percent();
+            reading.showsBytes = reading.report->finished || reading.report->downloaded.value_or(0) > 0;
+            return reading;
+        }
+    } else if (text.startsWith(stepMarker)) {
+        if ((reading.step = parseStep(text)))
+            return reading;
+    } else if (text.startsWith(planMarker)) {
+        if ((reading.plan = parsePlan(text)))
+            return reading;
+    }
+    reading.percent = ownLinePercent(text);
+    reading.showsBytes = reading.percent && *reading.percent > 0;
+    return reading;
+}
+
 std::optional<double> percentOf(QStringView line)
 {
-    if (const std::optional<Report> report = parseReport(line))
-        return report->percent();
-    return ownLinePercent(line);
+    return read(line).percent;
 }
 
 bool showsBytes(QStringView line)
 {
-    if (const std::optional<Report> report = parseReport(line))
-        return report->finished || report->downloaded.value_or(0) > 0;
-    const std::optional<double> percent = ownLinePercent(line);
-    return percent && *percent > 0;
+    return read(line).showsBytes;
 }
 
 std::optional<double> bounded(double percent)

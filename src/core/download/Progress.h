@@ -63,6 +63,19 @@ std::optional<Plan> parsePlan(QStringView line);
 // Values out of their range (negative sizes, a speed that is not a number) count as unknown.
 std::optional<Report> parseReport(QStringView line);
 
+// One line of a download's output, read once for all that is taken from it: what it reports
+// through one of the templates, its percentage (percentOf()) and whether it shows media
+// (showsBytes()).
+struct Reading
+{
+    std::optional<Report> report;
+    std::optional<Step> step;
+    std::optional<Plan> plan;
+    std::optional<double> percent;
+    bool showsBytes = false;
+};
+Reading read(QStringView line);
+
 // The percentage of any line of a download's output: a report's (see Report::percent()), else for
 // one of yt-dlp's own "[download]" lines the first percentage written in it (parse()). Any other
 // line, such as a printed title, has none.
