@@ -20,6 +20,8 @@
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
+#include <vector>
+
 using namespace testsupport;
 using namespace std::chrono_literals;
 
@@ -142,6 +144,8 @@ private Q_SLOTS:
     void runsOneJobAtATimeInOrder_data();
     void runsOneJobAtATimeInOrder();
     void nextRunWaitsForThePause();
+    void runsAsManyAtOnceAsThePreferenceSays_data();
+    void runsAsManyAtOnceAsThePreferenceSays();
     void statusFollowsTheRun_data();
     void statusFollowsTheRun();
     void stopKeepsItsWord_data();
@@ -380,6 +384,75 @@ void TestDownloadQueue::nextRunWaitsForThePause()
     QCOMPARE(probes.at(1).after, second);
     QVERIFY(probes.at(1).busy);
     QCOMPARE(probes.at(1).downloadRuns, 2);
+}
+
+void TestDownloadQueue::runsAsManyAtOnceAsThePreferenceSays_data()
+{
+    QTest::addColumn<QString>("concurrent"); // the stored "concurrentDownloads"
+    QTest::addColumn<int>("atOnce");
+    QTest::newRow("two") << QStringLiteral("2") << 2;
+    QTest::newRow("four") << QStringLiteral("4") << 4;
+    QTest::newRow("nine reads as four") << QStringLiteral("9") << 4;
+}
+
+void TestDownloadQueue::runsAsManyAtOnceAsThePreferenceSays()
+{
+    QFETCH(QString, concurrent);
+    QFETCH(int, atOnce);
+    Preferences::instance().setText(QStringLiteral("concurrentDownloads"), concurrent);
+    auto manager = makeManager();
+    Timeline timeline(*manager);
+    // One more download than there are slots; each stalls a quarter of the way until it is stopped.
+    QStringList ids;
+    for (int i = 1; i <= atOnce + 1; ++i)
+        ids << add(*manager,
+                   fakeAddress(QStringLiteral("slow"), QStringLiteral("Slow%1").arg(i), QStringLiteral("every=0")));
+    const auto running = [&] {
+        QStringList found;
+        for (const QString &id : ids) {
+            if (manager->hasActiveProcess(id))
+                found << id;
+        }
+        return found;
+    };
+    // Each add started its download at once while a slot was free; the last one waits.
+    QTRY_COMPARE_WITH_TIMEOUT(running(), ids.mid(0, atOnce), 20000);
+    for (const QString &id : ids.mid(0, atOnce))
+        QTRY_COMPARE_WITH_TIMEOUT(status(*manager, id), QStringLiteral("25.00%"), 20000);
+    QCOMPARE(manager->queuedCount(), 1);
+    QCOMPARE(downloadRuns().size(), atOnce);
+
+    // A paused download frees its slot: after the pause the waiting one runs beside the others.
+    manager->pauseDownload(ids.first());
+    QTRY_COMPARE_WITH_TIMEOUT(running(), ids.mid(1), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(status(*manager, ids.last()), QStringLiteral("25.00%"), 20000);
+    QCOMPARE(status(*manager, ids.first()), QStringLiteral("Paused"));
+    for (const QString &id : ids.mid(1))
+        manager->pauseDownload(id);
+    QTRY_COMPARE_WITH_TIMEOUT(running(), QStringList(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(manager->isIdle(), 10000);
+    for (const Timeline::Event &event : timeline.events())
+        QVERIFY2(event.running.size() <= atOnce, qPrintable(timeline.describe()));
+    QCOMPARE(downloadAddresses().size(), atOnce + 1);
+
+    // Resumed all at once, they end together; the stored history has every one's end.
+    std::vector<QCoro::Task<>> resumes;
+    for (const QString &id : ids)
+        resumes.push_back(manager->resumeDownload(id));
+    for (QCoro::Task<> &resume : resumes)
+        QCoro::waitFor(std::move(resume));
+    QStringList expectedFiles;
+    for (int i = 1; i <= atOnce + 1; ++i)
+        expectedFiles << QStringLiteral("Slow%1.mp3").arg(i);
+    QCOMPARE(savedFiles(), expectedFiles);
+    HistoryStore::instance().forget(); // waits for the writes, then reads the file afresh
+    const QJsonArray stored =
+        QJsonDocument::fromJson(HistoryStore::instance().read().value_or(QString()).toUtf8()).array();
+    QCOMPARE(stored.size(), ids.size());
+    for (const QJsonValue &entry : stored) {
+        QVERIFY(ids.contains(entry[QStringLiteral("id")].toString()));
+        QCOMPARE(entry[QStringLiteral("status")].toString(), completed);
+    }
 }
 
 void TestDownloadQueue::statusFollowsTheRun_data()

@@ -17,5 +17,7 @@ inline constexpr QLatin1String lastUpdateCheck{"last_update_check"};
 inline constexpr QLatin1String ytDlpAutoUpdate{"ytDlpAutoUpdate"};
 // When the last yt-dlp update check ran (milliseconds since 1970-01-01 UTC).
 inline constexpr QLatin1String ytDlpLastUpdateCheck{"ytDlpLastUpdateCheck"};
+// How many downloads run at the same time (1 to 4; 1 when absent).
+inline constexpr QLatin1String concurrentDownloads{"concurrentDownloads"};
 
 } // namespace PreferenceKeys

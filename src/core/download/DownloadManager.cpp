@@ -86,7 +86,8 @@ DownloadManager::DownloadManager(std::function<void()> onUpdate, Options options
     : QObject(parent)
     , onUpdate(std::move(onUpdate))
     , m_options(std::move(options))
-    , m_runner([this](QueueEntry job) { return runDownload(std::move(job)); }, m_options.pauseBetweenDownloads)
+    , m_runner([this](QueueEntry job) { return runDownload(std::move(job)); }, m_options.pauseBetweenDownloads,
+               [] { return DownloadPrefs::concurrentDownloads(Preferences::instance()); })
 {
     connect(&m_runner, &DownloadRunner::finished, this, &DownloadManager::noteActivityEnded);
     connect(&m_list, &DownloadList::entriesAppended, this, &DownloadManager::entriesAppended);

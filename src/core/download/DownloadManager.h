@@ -22,7 +22,8 @@
 #include <optional>
 
 // The download engine: the list of downloads, a first-in-first-out queue of work and a runner that
-// takes one job at a time, runs yt-dlp for it and turns its output into progress and a final status.
+// takes up to "concurrentDownloads" jobs at a time (one unless the preference says more), runs yt-dlp
+// for each and turns its output into progress and a final status.
 // One engine exists per run of the application; screens show its list and call its operations.
 //
 // This class is the engine's front: each operation hands its work to one of the small classes
@@ -35,7 +36,7 @@ class DownloadManager : public QObject
 public:
     struct Options
     {
-        // Pause after each download before the next one starts.
+        // Pause after each download before the next one starts in its slot.
         std::chrono::milliseconds pauseBetweenDownloads{std::chrono::seconds(5)};
         // Time limit of a metadata lookup or a playlist listing by yt-dlp.
         std::chrono::milliseconds metadataTimeLimit{std::chrono::minutes(2)};
@@ -73,7 +74,7 @@ public:
     // included) and no resume is under way: the tools may then change under the engine.
     bool isIdle() const;
 
-    // Adds an address (a single video, or a playlist) and starts the runner when it is idle.
+    // Adds an address (a single video, or a playlist) and starts it when the runner has a free slot.
     QCoro::Task<> addDownload(QString url);
     // Addresses being looked up (a video's details, a playlist's list) before their rows appear.
     int lookupCount() const { return m_lookups; }
@@ -86,7 +87,8 @@ public:
     QCoro::Task<std::optional<LinkMetadata>> _fetchMetadata(QString url);
     // "01:02:05", "04:05" or "--:--" for a value that is not a number of seconds.
     static QString _formatDuration(const QJsonValue &seconds) { return MetadataLookup::formatDuration(seconds); }
-    // The runner: works through the queue, one job at a time.
+    // The runner: works through the queue, starting waiting jobs in every free slot (see
+    // DownloadRunner): a download added while others run starts at once when a slot is free.
     QCoro::Task<> _startNextDownload();
     // Takes in one line of a running download's standard output.
     void _handleProgress(const QString &id, const QString &line) { takeOutputLine(id, line); }

@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace {
 
 bool isVideo(const QString &type)
@@ -39,6 +41,14 @@ DownloadPrefs DownloadPrefs::fromPreferences(const Preferences &preferences)
     if (prefs.downloadPath.isEmpty())
         prefs.downloadPath = defaultDownloadPath();
     return prefs;
+}
+
+int DownloadPrefs::concurrentDownloads(const Preferences &preferences)
+{
+    const std::optional<qint64> stored = preferences.integer(PreferenceKeys::concurrentDownloads);
+    if (!stored)
+        return 1;
+    return static_cast<int>(std::clamp<qint64>(*stored, 1, maxConcurrentDownloads));
 }
 
 const QStringList &DownloadPrefs::downloadTypes()

@@ -25,6 +25,12 @@ struct DownloadPrefs
     // reads as that type's default; an absent or empty "downloadPath" as defaultDownloadPath().
     static DownloadPrefs fromPreferences(const Preferences &preferences);
 
+    // How many downloads may run at once, read from "concurrentDownloads" each time a download could
+    // start: a number below 1 reads as 1, above maxConcurrentDownloads as that; an absent value or
+    // one that is not a whole number as 1.
+    static constexpr int maxConcurrentDownloads = 4;
+    static int concurrentDownloads(const Preferences &preferences);
+
     // The choices, in the order the bar lists them. The first type is the default one.
     static const QStringList &downloadTypes();                // "Audio", "Video"
     static const QStringList &audioQualities();               // "320k" ... "64k"
