@@ -4,9 +4,11 @@
 #include "FakeYtDlp.h"
 #include "FixtureServer.h"
 #include "TestMainGui.h"
+#include "app/FileLauncher.h"
 #include "app/QuorApp.h"
 #include "base/Platform.h"
 #include "base/Preferences.h"
+#include "download/DownloadFilter.h"
 #include "download/DownloadHistory.h"
 #include "download/DownloadListModel.h"
 #include "download/DownloadManager.h"
@@ -32,6 +34,8 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -117,6 +121,11 @@ private Q_SLOTS:
     void storedValuesOfTheWrongTypeReadAsDefaults();
     void selectionFollowsTapsAndDeleteClearsIt();
     void rowsShowWhatTheEngineHolds();
+    void rowMenuReachesTheDownload();
+    void doubleClickEnterAndDeleteActOnRows();
+    void searchAndStatusNarrowTheList_data();
+    void searchAndStatusNarrowTheList();
+    void pastingAListedLinkAsksFirst();
     void stoppedAndFailedRowsSayWhatHappened();
     void everyControlHasAnAccessibleName();
     void cardPicturesMoveOnlyWhileSeen();
@@ -143,7 +152,7 @@ void TestDashboard::init()
     HistoryStore::instance().clear();
     QDir().mkpath(downloads());
     QApplication::clipboard()->clear();
-    DownloadBar::folderPicker = [](QWidget *) { return std::optional<QString>(); };
+    DownloadBar::folderPicker = [](QWidget *, const QString &) { return std::optional<QString>(); };
 }
 
 void TestDashboard::cleanup()
@@ -536,11 +545,11 @@ void TestDashboard::selectorsWriteExactlyTheirKeys()
         } else if (step == QLatin1String("nodownloads")) {
             QVERIFY(QDir(downloadsPath).removeRecursively());
         } else if (step == QLatin1String("cancel")) {
-            DownloadBar::folderPicker = [](QWidget *) { return std::optional<QString>(); };
+            DownloadBar::folderPicker = [](QWidget *, const QString &) { return std::optional<QString>(); };
             QVERIFY(choose(bar->saveToSelector(), QStringLiteral("Custom Folder...")));
         } else if (step.startsWith(QLatin1String("pick:"))) {
             const QString folder = step.mid(5);
-            DownloadBar::folderPicker = [folder](QWidget *) { return std::optional<QString>(folder); };
+            DownloadBar::folderPicker = [folder](QWidget *, const QString &) { return std::optional<QString>(folder); };
             QVERIFY(choose(bar->saveToSelector(), QStringLiteral("Custom Folder...")));
         } else if (step.startsWith(QLatin1String("check:"))) {
             QCOMPARE(shownNow(), step.mid(6).split(QLatin1Char(':')));
@@ -593,13 +602,22 @@ void TestDashboard::saveToNamesTheStoredFolderAfterARestart()
     {
         auto window = makeWindow();
         QVERIFY(window);
-        DownloadBar::folderPicker = [folder](QWidget *) { return std::optional<QString>(folder); };
+        DownloadBar::folderPicker = [folder](QWidget *, const QString &) { return std::optional<QString>(folder); };
         QVERIFY(choose(window->downloadBar()->saveToSelector(),
                        picked.isEmpty() ? QStringLiteral("Downloads") : QStringLiteral("Custom Folder...")));
         QCOMPARE(window->downloadBar()->saveToSelector()->value(), shown);
     }
     auto again = makeWindow();
     QVERIFY(again);
+    QCOMPARE(again->downloadBar()->saveToSelector()->value(), shown);
+    // Choosing a folder again starts in the one in use.
+    QString startedIn;
+    DownloadBar::folderPicker = [&startedIn](QWidget *, const QString &start) {
+        startedIn = start;
+        return std::optional<QString>();
+    };
+    QVERIFY(choose(again->downloadBar()->saveToSelector(), QStringLiteral("Custom Folder...")));
+    QCOMPARE(startedIn, picked.isEmpty() ? downloads() : folder);
     QCOMPARE(again->downloadBar()->saveToSelector()->value(), shown);
     QCOMPARE(Preferences::instance().text(QStringLiteral("downloadPath")).value_or(QString()),
              picked.isEmpty() ? downloads() : folder);
@@ -642,17 +660,32 @@ void TestDashboard::selectorOverlay()
     QTRY_VERIFY(!window.findChild<QFrame *>(QStringLiteral("dropdownOverlay")));
     QVERIFY(reports.isEmpty());
 
-    // Two lists open at once, each under its own button, as wide as it, in the top-most layer.
-    QTest::mouseClick(quality, Qt::LeftButton);
-    QTest::mouseClick(format, Qt::LeftButton);
-    QVERIFY(quality->isOpen() && format->isOpen());
+    // Each list under its own button, as wide as it, in the top-most layer.
     for (auto *selector : {quality, format}) {
+        QTest::mouseClick(selector, Qt::LeftButton);
         QFrame *list = selector->overlay();
+        QVERIFY(list);
         QCOMPARE(list->parentWidget(), &window);
         QCOMPARE(list->pos(), selector->mapTo(&window, QPoint(0, selector->height() + 5)));
         QCOMPARE(list->width(), selector->width());
-        QCOMPARE(window.children().last(), list->parent() == &window ? window.children().last() : nullptr);
+        QCOMPARE(window.children().last(), list);
     }
+    // Like the desktop's lists, one is open at a time: opening another closes it, by mouse and by
+    // keyboard, and a press anywhere else closes it without choosing.
+    QVERIFY(!quality->isOpen() && format->isOpen());
+    quality->setFocus();
+    QTest::keyClick(quality, Qt::Key_Down);
+    QVERIFY(quality->isOpen() && !format->isOpen());
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(window.width() - 10, window.height() - 10));
+    QVERIFY(!quality->isOpen());
+    QTRY_VERIFY(!window.findChild<QFrame *>(QStringLiteral("dropdownOverlay")));
+    QVERIFY(reports.isEmpty());
+    // A press in the list itself leaves it open.
+    QTest::mouseClick(quality, Qt::LeftButton);
+    QTest::mousePress(quality->overlay(), Qt::LeftButton, {}, QPoint(2, 2));
+    QVERIFY(quality->isOpen());
+    QTest::mouseRelease(quality->overlay(), Qt::LeftButton, {}, QPoint(2, 2));
+
     // The list follows its button when the layout moves it.
     spacer->setFixedHeight(120);
     QTRY_COMPARE(quality->overlay()->pos(), quality->mapTo(&window, QPoint(0, quality->height() + 5)));
@@ -663,6 +696,7 @@ void TestDashboard::selectorOverlay()
     QTest::mouseClick(rows.at(1), Qt::LeftButton);
     QCOMPARE(reports, QStringList{QStringLiteral("quality 720")});
     QVERIFY(!quality->isOpen());
+    QTest::mouseClick(format, Qt::LeftButton);
     QVERIFY(format->isOpen());
 
     // Taking the control away closes its list.
@@ -874,9 +908,12 @@ void TestDashboard::selectionFollowsTapsAndDeleteClearsIt()
         QVERIFY(page->toolButton(name)->isEnabled());
     tapRow(2);
     QCOMPARE(window->selectedDownloadId(), std::optional<QString>(QStringLiteral("a")));
-    // The "more" button selects nothing.
+    // The "more" button selects its row and opens the row's menu.
     tapRow(1, DownloadListModel::ActionColumn);
-    QCOMPARE(page->selectedId(), std::optional<QString>(QStringLiteral("a")));
+    QCOMPARE(page->selectedId(), std::optional<QString>(QStringLiteral("b")));
+    QTRY_VERIFY(page->rowMenu() && page->rowMenu()->isVisible());
+    page->rowMenu()->close();
+    tapRow(2);
 
     // The selection follows its download when a new one pushes the rows down.
     QCoro::waitFor(window->downloadManager()->addDownload(QStringLiteral("https://example.test/new")));
@@ -931,6 +968,352 @@ void TestDashboard::rowsShowWhatTheEngineHolds()
     QTableView *table = window->recentDownloadKey()->table();
     const int over = table->columnWidth(0) - 4 * table->columnWidth(1);
     QVERIFY2(over >= 0 && over < 8, qPrintable(QString::number(over)));
+}
+
+namespace {
+
+// What the row menu offers, in its order, with "-" for a disabled action.
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            texts << (action->isEnabled() ? action->text() : QStringLiteral("-") + action->text());
+    }
+    return texts;
+}
+
+QAction *menuAction(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+// Records what would have been opened instead of starting programs; restores the real ways out
+// when it goes.
+struct LaunchRecord
+{
+    QList<QUrl> opened;
+    QStringList shown;
+    bool opens = true;
+    LaunchRecord()
+    {
+        FileLauncher::openUrl = [this](const QUrl &url) {
+            opened << url;
+            return opens;
+        };
+        FileLauncher::showInFolder = [this](const QString &path) { shown << path; };
+    }
+    ~LaunchRecord()
+    {
+        FileLauncher::openUrl = &FileLauncher::desktopOpenUrl;
+        FileLauncher::showInFolder = &FileLauncher::desktopShowInFolder;
+    }
+};
+
+} // namespace
+
+// The row's menu, from its "more" button or a right-click: what it offers follows the row's state,
+// and each action reaches the download.
+void TestDashboard::rowMenuReachesTheDownload()
+{
+    QVERIFY(testsupport::makeFakeTools(Platform::toolsFolder()));
+    const auto noTools = qScopeGuard([] { QDir(Platform::toolsFolder()).removeRecursively(); });
+    const QString file = QDir(downloads()).filePath(QStringLiteral("QUOR/Alpha.mp3"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    {
+        QFile media(file);
+        QVERIFY(media.open(QIODevice::WriteOnly));
+        media.write("ID3");
+    }
+    DownloadEntry done = storedEntry(QStringLiteral("done"), QStringLiteral("Alpha"));
+    done.insert(QStringLiteral("url"), QStringLiteral("https://example.test/watch?v=alpha"));
+    done.insert(QStringLiteral("filePath"), file);
+    DownloadEntry gone = storedEntry(QStringLiteral("gone"), QStringLiteral("Moved away"));
+    gone.insert(QStringLiteral("url"), QStringLiteral("https://example.test/watch?v=gone"));
+    gone.insert(QStringLiteral("filePath"), QDir(downloads()).filePath(QStringLiteral("QUOR/Moved away.mp3")));
+    DownloadEntry failed = storedEntry(QStringLiteral("failed"), QStringLiteral("Again"));
+    failed.setStatus(QStringLiteral("Failed"));
+    failed.insert(QStringLiteral("failureReason"), QStringLiteral("HTTP Error 503"));
+    failed.insert(QStringLiteral("url"), testsupport::fakeAddress(QStringLiteral("ok"), QStringLiteral("Again")));
+    DownloadEntry stopped = storedEntry(QStringLiteral("stopped"), QStringLiteral("Stopped"));
+    stopped.setStatus(QStringLiteral("Cancelled"));
+    stopped.insert(QStringLiteral("videoId"), QStringLiteral("vid123"));
+    HistoryStore::instance().write(
+        DownloadHistory::encode({done, gone, failed, stopped}, QDateTime::currentMSecsSinceEpoch()));
+    LaunchRecord launched;
+    auto window = makeWindow();
+    RecentDownloadPage *page = window->recentDownloadKey();
+    QTableView *table = page->table();
+    QTRY_COMPARE(table->model()->rowCount(), 4);
+    const auto rowOf = [page](const QString &id) { return page->model()->rowOf(id); };
+    const auto menuFor = [&](const QString &id, bool rightClick) -> QMenu * {
+        const QModelIndex cell = table->model()->index(
+            rowOf(id), rightClick ? DownloadListModel::FilesColumn : DownloadListModel::ActionColumn);
+        const QPoint at = table->visualRect(cell).center();
+        if (rightClick) {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(table->viewport(), &event);
+        } else {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        }
+        QMenu *menu = page->rowMenu();
+        if (menu && (!menu->isVisible() || page->selectedId() != id))
+            return nullptr;
+        return menu;
+    };
+
+    // A completed download whose file is there: open, show, copy; nothing to retry.
+    QMenu *menu = menuFor(QStringLiteral("done"), true);
+    QVERIFY(menu);
+    QCOMPARE(menuTexts(menu), (QStringList{s("Open"), s("Show in folder"), s("Copy link"), s("Remove from list")}));
+    QCOMPARE(menu->accessibleName(), QStringLiteral("Download actions"));
+    menuAction(menu, s("Open"))->trigger();
+    QCOMPARE(launched.opened, QList<QUrl>{QUrl::fromLocalFile(file)});
+    menu = menuFor(QStringLiteral("done"), false);
+    QVERIFY(menu);
+    menuAction(menu, s("Show in folder"))->trigger();
+    QCOMPARE(launched.shown, QStringList{file});
+    menu = menuFor(QStringLiteral("done"), false);
+    menuAction(menu, s("Copy link"))->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("https://example.test/watch?v=alpha"));
+    QCOMPARE(messageShown(window.get()), QStringLiteral("Link copied"));
+
+    // A file moved away cannot be opened or shown; its link still copies.
+    menu = menuFor(QStringLiteral("gone"), true);
+    QCOMPARE(menuTexts(menu), (QStringList{s("-Open"), s("-Show in folder"), s("Copy link"), s("Remove from list")}));
+    // A stopped playlist video: its link is rebuilt from its video id, and it can be retried.
+    menu = menuFor(QStringLiteral("stopped"), false);
+    QCOMPARE(menuTexts(menu),
+             (QStringList{s("-Open"), s("-Show in folder"), s("Copy link"), s("Retry"), s("Remove from list")}));
+    menuAction(menu, s("Copy link"))->trigger();
+    QVERIFY(QApplication::clipboard()->text().endsWith(QStringLiteral("watch?v=vid123")));
+
+    // Retry runs a failed download again in place, to its end.
+    menu = menuFor(QStringLiteral("failed"), true);
+    QCOMPARE(menuTexts(menu),
+             (QStringList{s("-Open"), s("-Show in folder"), s("Copy link"), s("Retry"), s("Remove from list")}));
+    menuAction(menu, s("Retry"))->trigger();
+    DownloadManager *engine = window->downloadManager();
+    const auto statusOf = [engine](const QString &id) {
+        const int index = engine->indexOf(id);
+        return index < 0 ? QString() : engine->downloads().at(index).status();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(QStringLiteral("failed")), QStringLiteral("Completed"), 30000);
+    QCOMPARE(testsupport::fakeDownloads(Platform::toolsFolder()).size(), 1);
+    QCOMPARE(engine->downloads().size(), 4);
+
+    // Remove from list takes the row away; the finished file stays the user's.
+    menu = menuFor(QStringLiteral("done"), true);
+    menuAction(menu, s("Remove from list"))->trigger();
+    QTRY_COMPARE(table->model()->rowCount(), 3);
+    QCOMPARE(rowOf(QStringLiteral("done")), -1);
+    QCOMPARE(page->selectedId(), std::nullopt);
+    QVERIFY(QFileInfo::exists(file));
+    QTRY_VERIFY_WITH_TIMEOUT(engine->isIdle(), 30000);
+}
+
+// A double-click or Enter on a completed row opens its file; Delete removes the selected row, but
+// not while the search field has the keys.
+void TestDashboard::doubleClickEnterAndDeleteActOnRows()
+{
+    const QString file = QDir(downloads()).filePath(QStringLiteral("Clip.mp4"));
+    {
+        QFile media(file);
+        QVERIFY(media.open(QIODevice::WriteOnly));
+    }
+    DownloadEntry done = storedEntry(QStringLiteral("done"), QStringLiteral("Clip"));
+    done.insert(QStringLiteral("filePath"), file);
+    DownloadEntry gone = storedEntry(QStringLiteral("gone"), QStringLiteral("Gone"));
+    gone.insert(QStringLiteral("filePath"), QDir(downloads()).filePath(QStringLiteral("Gone.mp4")));
+    DownloadEntry paused = storedEntry(QStringLiteral("paused"), QStringLiteral("Half"));
+    paused.setStatus(QStringLiteral("Paused"));
+    HistoryStore::instance().write(DownloadHistory::encode({done, gone, paused}, QDateTime::currentMSecsSinceEpoch()));
+    LaunchRecord launched;
+    auto window = makeWindow();
+    RecentDownloadPage *page = window->recentDownloadKey();
+    QTableView *table = page->table();
+    QTRY_COMPARE(table->model()->rowCount(), 3);
+    const auto cellOf = [&](const QString &id) {
+        return table->visualRect(table->model()->index(page->model()->rowOf(id), 0)).center();
+    };
+    // As the window system delivers one: press, release, then the second press as a double-click.
+    const auto doubleClick = [table](QPoint at) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, at);
+    };
+
+    doubleClick(cellOf(QStringLiteral("paused")));
+    QCOMPARE(page->selectedId(), std::optional<QString>(QStringLiteral("paused")));
+    QVERIFY(launched.opened.isEmpty());
+    doubleClick(cellOf(QStringLiteral("done")));
+    QCOMPARE(launched.opened, QList<QUrl>{QUrl::fromLocalFile(file)});
+    doubleClick(cellOf(QStringLiteral("gone")));
+    QCOMPARE(launched.opened.size(), 1);
+    QCOMPARE(messageShown(window.get()), QStringLiteral("The file is no longer there"));
+
+    // Enter on the current row, from the keyboard alone.
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(page->model()->rowOf(QStringLiteral("done")), 0));
+    QTest::keyClick(table, Qt::Key_Return);
+    QCOMPARE(launched.opened.size(), 2);
+    QCOMPARE(page->selectedId(), std::optional<QString>(QStringLiteral("done")));
+    // When no program takes the file, the window says so.
+    launched.opens = false;
+    QTest::keyClick(table, Qt::Key_Enter);
+    QCOMPARE(launched.opened.size(), 3);
+    QCOMPARE(messageShown(window.get()), QStringLiteral("No program could open the file"));
+
+    // Delete in the search field edits the text.
+    page->searchField()->setFocus();
+    QTest::keyClick(page->searchField(), Qt::Key_Delete);
+    QCOMPARE(table->model()->rowCount(), 3);
+    // Delete in the table removes the selected row.
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Delete);
+    QTRY_COMPARE(table->model()->rowCount(), 2);
+    QCOMPARE(page->model()->rowOf(QStringLiteral("done")), -1);
+    QCOMPARE(page->selectedId(), std::nullopt);
+    QVERIFY(QFileInfo::exists(file));
+    // With nothing selected, Delete does nothing.
+    QTest::keyClick(table, Qt::Key_Delete);
+    QCOMPARE(table->model()->rowCount(), 2);
+}
+
+void TestDashboard::searchAndStatusNarrowTheList_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("kind"); // the status menu's word
+    QTest::addColumn<QStringList>("shown");
+    const QStringList all{s("e"), s("d"), s("c"), s("b"), s("a")};
+    QTest::newRow("nothing typed") << QString() << s("All") << all;
+    QTest::newRow("one word, any case") << s("song") << s("All") << QStringList{s("d"), s("b"), s("a")};
+    QTest::newRow("every word must match") << s("SONG live") << s("All") << QStringList{s("b")};
+    QTest::newRow("words in any order") << s("  live   song ") << s("All") << QStringList{s("b")};
+    QTest::newRow("part of a word") << s("eps") << s("All") << QStringList{s("e")};
+    QTest::newRow("no title has it") << s("zzz") << s("All") << QStringList{};
+    QTest::newRow("completed") << QString() << s("Completed") << QStringList{s("a")};
+    QTest::newRow("downloading: running and waiting") << QString() << s("Downloading") << QStringList{s("d"), s("c")};
+    QTest::newRow("failed") << QString() << s("Failed") << QStringList{s("b")};
+    QTest::newRow("paused") << QString() << s("Paused") << QStringList{};
+    QTest::newRow("cancelled") << QString() << s("Cancelled") << QStringList{s("e")};
+    QTest::newRow("both at once") << s("song") << s("Downloading") << QStringList{s("d")};
+}
+
+// The search field and the status menu narrow what the list shows, and only that: the engine's
+// list, its order and the stored history stay as they were.
+void TestDashboard::searchAndStatusNarrowTheList()
+{
+    QFETCH(QString, search);
+    QFETCH(QString, kind);
+    QFETCH(QStringList, shown);
+    DownloadEntry a = storedEntry(s("a"), s("Alpha Song"));
+    DownloadEntry b = storedEntry(s("b"), s("Beta song (live)"));
+    b.setStatus(s("Failed"));
+    DownloadEntry c = storedEntry(s("c"), s("Gamma"));
+    c.setStatus(s("Queued"));
+    DownloadEntry d = storedEntry(s("d"), s("Delta Song"));
+    d.setStatus(s("45.00%"));
+    d.setProgress(45);
+    DownloadEntry e = storedEntry(s("e"), s("Epsilon"));
+    e.setStatus(s("Cancelled"));
+    const QString stored = DownloadHistory::encode({a, b, c, d, e}, QDateTime::currentMSecsSinceEpoch());
+    HistoryStore::instance().write(stored);
+    auto window = makeWindow();
+    RecentDownloadPage *page = window->recentDownloadKey();
+    QTableView *table = page->table();
+    QTRY_COMPARE(table->model()->rowCount(), 5);
+    QCOMPARE(page->searchField()->accessibleName(), s("Search downloads"));
+
+    QTest::keyClicks(page->searchField(), search);
+    QTest::mouseClick(page->toolButton(s("Filter")), Qt::LeftButton);
+    QMenu *menu = page->filterMenu();
+    QTRY_VERIFY(menu->isVisible());
+    QStringList kinds;
+    for (QAction *action : menu->actions())
+        kinds << action->text();
+    QCOMPARE(kinds,
+             (QStringList{s("All"), s("Downloading"), s("Completed"), s("Failed"), s("Paused"), s("Cancelled")}));
+    menuAction(menu, kind)->trigger();
+    menu->close();
+    QVERIFY(menuAction(menu, kind)->isChecked());
+
+    QStringList ids;
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        ids << table->model()->index(row, 0).data(DownloadListModel::IdRole).toString();
+    QCOMPARE(ids, shown);
+    QCOMPARE(page->noMatchLabel()->isVisible(), shown.isEmpty());
+    if (shown.isEmpty())
+        QCOMPARE(page->noMatchLabel()->text(), s("No downloads match"));
+    QCOMPARE(page->toolButton(s("Filter"))->toolTip(), kind == s("All") ? s("Filter") : s("Filter: ") + kind);
+    // The engine's list is untouched.
+    QCOMPARE(page->model()->rowCount(), 5);
+    QCOMPARE(window->downloadManager()->downloads().size(), 5);
+    QCOMPARE(HistoryStore::instance().read(), std::optional<QString>(stored));
+
+    // A selected download that the filter hides is no longer what the tool buttons act on.
+    if (!shown.isEmpty()) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(0, 0)).center());
+        QCOMPARE(page->selectedId(), std::optional<QString>(shown.first()));
+    }
+    page->searchField()->clear();
+    menuAction(menu, s("All"))->trigger();
+    QCOMPARE(table->model()->rowCount(), 5);
+    QVERIFY(!page->noMatchLabel()->isVisible());
+    page->searchField()->setText(s("nothing like this"));
+    QCOMPARE(page->selectedId(), std::nullopt);
+    QVERIFY(page->noMatchLabel()->isVisible());
+}
+
+// Pasting an address that is listed already as the same type and format asks first; a different
+// format is a new download.
+void TestDashboard::pastingAListedLinkAsksFirst()
+{
+    QVERIFY(testsupport::makeFakeTools(Platform::toolsFolder()));
+    const auto noTools = qScopeGuard([] { QDir(Platform::toolsFolder()).removeRecursively(); });
+    auto window = makeWindow();
+    DownloadManager *engine = window->downloadManager();
+    DownloadBar *bar = window->downloadBar();
+    const QString address = testsupport::fakeAddress(s("ok"), s("Twice"));
+    const auto paste = [&] {
+        QApplication::clipboard()->setText(address);
+        QTest::mouseClick(bar->pasteButton(), Qt::LeftButton);
+    };
+    paste();
+    QVERIFY(!window->duplicateQuestion());
+    QTRY_COMPARE_WITH_TIMEOUT(engine->downloads().size(), 1, 30000);
+
+    // Still waiting or already done, the same address as the same choices asks; No adds nothing.
+    paste();
+    QMessageBox *question = window->duplicateQuestion();
+    QVERIFY(question && question->isVisible());
+    QCOMPARE(question->text(), s("Already in the list. Download again?"));
+    QCOMPARE(question->defaultButton(), question->button(QMessageBox::No));
+    question->button(QMessageBox::No)->click();
+    QTRY_VERIFY(!window->duplicateQuestion());
+    QCOMPARE(engine->lookupCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->downloads().first().status(), s("Completed"), 30000);
+    QCOMPARE(engine->downloads().first().text(u"downloadType"), s("Audio"));
+    QCOMPARE(engine->downloads().first().text(u"format"), s("mp3"));
+
+    // Yes adds it again.
+    paste();
+    QVERIFY(window->duplicateQuestion());
+    window->duplicateQuestion()->button(QMessageBox::Yes)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(engine->downloads().size(), 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->isIdle(), 30000);
+
+    // Another format of the same address is a different download: no question.
+    QVERIFY(choose(bar->formatSelector(), s("aac")));
+    paste();
+    QVERIFY(!window->duplicateQuestion());
+    QTRY_COMPARE_WITH_TIMEOUT(engine->downloads().size(), 3, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->isIdle(), 30000);
 }
 
 void TestDashboard::stoppedAndFailedRowsSayWhatHappened()

@@ -7,6 +7,8 @@
 #include "TestMainGui.h"
 #include "app/DesktopNotifier.h"
 #include "app/DownloadNotices.h"
+#include "base/PreferenceKeys.h"
+#include "base/Preferences.h"
 #include "download/DownloadManager.h"
 
 #include <QtTest>
@@ -18,6 +20,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <qcoro/qcorotask.h>
@@ -230,6 +233,7 @@ private Q_SLOTS:
     void downloadsThatEndInTheBackground_data();
     void downloadsThatEndInTheBackground();
     void clickBringsTheWindowForward();
+    void noticesTurnedOffInTheSettings();
 
 private:
     PrivateBus m_daemon;
@@ -550,6 +554,33 @@ void TestNotifications::clickBringsTheWindowForward()
     QVERIFY(window.isVisible());
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTRY_VERIFY_WITH_TIMEOUT(manager->isIdle(), waitLimit);
+}
+
+// With the preference "notifications" at "false" no notice is sent; it is read at each notice, so
+// turning it on again counts from the next download.
+void TestNotifications::noticesTurnedOffInTheSettings()
+{
+    const auto restore = qScopeGuard([] { Preferences::instance().remove(PreferenceKeys::notifications); });
+    testsupport::DownloadSandbox sandbox([](const QString &tools) { return testsupport::makeFakeTools(tools); });
+    QVERIFY(sandbox.isReady());
+    const std::unique_ptr<DownloadManager> manager = sandbox.makeManager(std::chrono::milliseconds(50));
+    QWidget window;
+    DownloadNotices tell(manager.get(), &window,
+                         [this](QObject *parent) { return new DesktopNotifier(m_senderBus, parent); });
+
+    Preferences::instance().setText(PreferenceKeys::notifications, QStringLiteral("false"));
+    QCoro::waitFor(manager->addDownload(testsupport::fakeAddress(QStringLiteral("ok"), QStringLiteral("Quiet"))));
+    QCoro::waitFor(manager->addDownload(
+        testsupport::fakeAddress(QStringLiteral("fail"), QStringLiteral("Quiet failure"), QStringLiteral("after=1"))));
+    QTRY_VERIFY_WITH_TIMEOUT(manager->isIdle(), waitLimit);
+    QVERIFY(delivered(m_senderBus, m_serviceBus));
+    QVERIFY(m_service->calls.isEmpty());
+
+    Preferences::instance().setText(PreferenceKeys::notifications, QStringLiteral("true"));
+    QCoro::waitFor(manager->addDownload(testsupport::fakeAddress(QStringLiteral("ok"), QStringLiteral("Heard"))));
+    QTRY_VERIFY_WITH_TIMEOUT(manager->isIdle(), waitLimit);
+    QTRY_COMPARE_WITH_TIMEOUT(m_service->calls.size(), qsizetype(1), waitLimit);
+    QCOMPARE(m_service->calls.first().summary, QStringLiteral("Heard"));
 }
 
 QUOR_TEST_MAIN_GUI(TestNotifications)

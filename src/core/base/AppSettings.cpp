@@ -69,4 +69,10 @@ QString updateServerUrl()
     return withoutTrailingSlash(fromEnvironment("QUOR_UPDATE_SERVER_URL", QString()));
 }
 
+QString supportUrl()
+{
+    // An address of its own, not a base: kept as given.
+    return fromEnvironment("QUOR_SUPPORT_URL", QString());
+}
+
 } // namespace AppSettings

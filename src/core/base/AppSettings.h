@@ -15,5 +15,6 @@ QString releaseApiUrl();       // QUOR_RELEASE_API_URL
 QString ffmpegArchiveUrl();    // QUOR_FFMPEG_ARCHIVE_URL, empty on Linux when not configured
 QString ffmpegArchiveSha256(); // QUOR_FFMPEG_ARCHIVE_SHA256, empty when none is pinned
 QString updateServerUrl();     // QUOR_UPDATE_SERVER_URL, empty when not configured
+QString supportUrl();          // QUOR_SUPPORT_URL, the "Buy Me Quors" page; empty when not configured
 
 } // namespace AppSettings

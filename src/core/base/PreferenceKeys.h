@@ -19,5 +19,7 @@ inline constexpr QLatin1String ytDlpAutoUpdate{"ytDlpAutoUpdate"};
 inline constexpr QLatin1String ytDlpLastUpdateCheck{"ytDlpLastUpdateCheck"};
 // How many downloads run at the same time (1 to 4; 1 when absent).
 inline constexpr QLatin1String concurrentDownloads{"concurrentDownloads"};
+// "false" keeps downloads that end from telling the desktop; they tell it otherwise.
+inline constexpr QLatin1String notifications{"notifications"};
 
 } // namespace PreferenceKeys

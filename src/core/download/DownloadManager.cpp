@@ -123,6 +123,20 @@ void DownloadManager::noteActivityEnded()
         Q_EMIT idle();
 }
 
+bool DownloadManager::isListed(const QString &url, const QString &type, const QString &format) const
+{
+    for (const DownloadEntry &entry : downloads()) {
+        if (entry.text(u"url") != url)
+            continue;
+        // A download that has not started yet takes the choices of the moment it starts.
+        const QString listedType = entry.text(u"downloadType", type);
+        const QString listedFormat = entry.text(u"format", format);
+        if (listedType == type && listedFormat == format)
+            return true;
+    }
+    return false;
+}
+
 QCoro::Task<> DownloadManager::_startNextDownload()
 {
     co_await m_runner.run();
@@ -356,6 +370,10 @@ QCoro::Task<> DownloadManager::runDownload(QueueEntry job)
     if (index < 0)
         co_return; // deleted while the run was being prepared
     m_list.at(index).insert(QStringLiteral("outputFolder"), plan->outputFolder);
+    // What it downloads as, so that pasting the same address again can be recognised.
+    m_list.at(index).insert(QStringLiteral("downloadType"),
+                            plan->audio ? QStringLiteral("Audio") : QStringLiteral("Video"));
+    m_list.at(index).insert(QStringLiteral("format"), plan->format);
     co_await runPlanned(job.id, *plan, addressPlan, std::move(warm));
 }
 

@@ -76,6 +76,9 @@ public:
 
     // Adds an address (a single video, or a playlist) and starts it when the runner has a free slot.
     QCoro::Task<> addDownload(QString url);
+    // Whether the address is listed already as a download of the type ("Audio", "Video") and the
+    // format; a download that has not started yet counts as one of any type and format.
+    bool isListed(const QString &url, const QString &type, const QString &format) const;
     // Addresses being looked up (a video's details, a playlist's list) before their rows appear.
     int lookupCount() const { return m_lookups; }
 

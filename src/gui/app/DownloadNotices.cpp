@@ -1,6 +1,8 @@
 #include "app/DownloadNotices.h"
 
 #include "app/DesktopNotifier.h"
+#include "base/PreferenceKeys.h"
+#include "base/Preferences.h"
 #include "download/DownloadManager.h"
 
 #include <QWidget>
@@ -92,6 +94,9 @@ void DownloadNotices::endPlaylistIfDone(const QString &title)
 
 void DownloadNotices::show(const Notice &notice)
 {
+    // Turned off in the settings: read here, so a change counts from the next notice.
+    if (Preferences::instance().text(PreferenceKeys::notifications) == QLatin1String("false"))
+        return;
     // The person is looking at the window: its row says it already.
     if (m_window && m_window->isActiveWindow())
         return;

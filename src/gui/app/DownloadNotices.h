@@ -14,7 +14,8 @@ class QWidget;
 
 // Tells the desktop when a download completes or fails while the window is not the active one: the
 // video's title and the result; for a playlist one notice when its last video has ended, with how
-// many were downloaded. A click on a notice brings the window forward.
+// many were downloaded. A click on a notice brings the window forward. None when the preference
+// "notifications" is "false".
 class DownloadNotices : public QObject
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "widgets/Icons.h"
 
 #include <QIcon>
+#include <QMenu>
 #include <QToolButton>
 
 namespace Theme {
@@ -25,6 +26,18 @@ void setUpToolButton(QToolButton *button, const QIcon &icon, const QString &name
     button->setAccessibleName(name);
     button->setToolTip(name);
     button->setFocusPolicy(Qt::StrongFocus);
+}
+
+void setUpMenu(QMenu *menu)
+{
+    menu->setStyleSheet(
+        QStringLiteral("QMenu { background: white; border: 1px solid %1; border-radius: 8px; padding: 6px 0; }"
+                       "QMenu::item { padding: 8px 28px 8px 20px; color: %2; }"
+                       "QMenu::item:selected { background: %3; }"
+                       "QMenu::item:disabled { color: %4; }"
+                       "QMenu::indicator { width: 14px; left: 4px; }"
+                       "QMenu::separator { height: 1px; background: %1; margin: 4px 12px; }")
+            .arg(line.name(), ink.name(), hover.name(), iconQuiet.name()));
 }
 
 } // namespace Theme

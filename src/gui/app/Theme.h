@@ -5,6 +5,7 @@
 #include <QString>
 
 class QIcon;
+class QMenu;
 class QToolButton;
 
 // The window's look in one place: the colours that more than one screen uses, the font family, and
@@ -47,5 +48,9 @@ QIcon makeToolIcon(const QString &assetPath, QSize size = toolIconSize);
 // Gives a small icon button of a bar its icon and name: the name is read out and shown as a
 // tooltip, and the button is reached with Tab as well as with the mouse.
 void setUpToolButton(QToolButton *button, const QIcon &icon, const QString &name, QSize iconSize = toolIconSize);
+
+// Gives a pop-up menu the window's look: white, a thin frame, roomy rows, the hover colour on the
+// row under the pointer or the keyboard.
+void setUpMenu(QMenu *menu);
 
 } // namespace Theme

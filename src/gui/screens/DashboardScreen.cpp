@@ -1,16 +1,20 @@
 #include "DashboardScreen.h"
 
 #include "app/DownloadNotices.h"
+#include "app/FileLauncher.h"
 #include "app/Theme.h"
 #include "app/ToolUpdates.h"
+#include "base/AppSettings.h"
 #include "base/Console.h"
 #include "base/DetachedTask.h"
 #include "download/DownloadManager.h"
 #include "download/WebAddress.h"
+#include "screens/AboutDialog.h"
 #include "screens/AllFilesScreen.h"
 #include "screens/AudioFilesScreen.h"
 #include "screens/PlaylistFoldersScreen.h"
 #include "screens/RecentDownloadScreen.h"
+#include "screens/SettingsDialog.h"
 #include "screens/VideoFilesScreen.h"
 #include "update/UpdateManager.h"
 #include "widgets/AnimatedPicture.h"
@@ -23,12 +27,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -72,16 +78,16 @@ DashboardScreen::DashboardScreen(QWidget *parent)
     // Neither the update check nor the bar's stored values are waited for.
     UpdateManager::checkForUpdate();
     // yt-dlp is checked a little after the window shows, and swapped only while no download runs.
-    new ToolUpdates(m_manager, this, this);
+    m_toolUpdates = new ToolUpdates(m_manager, this, this);
     // Downloads that end while the window is in the background tell the desktop.
     new DownloadNotices(m_manager, this, {}, this);
 
     // A pasted address reaches the engine whatever screen is shown.
-    m_bar = new DownloadBar([this](const QString &url) {
-        startDetached(m_manager->addDownload(url), QStringLiteral("Adding a download"));
-    });
+    m_bar = new DownloadBar([this](const QString &url) { addAddress(url); });
     m_bar->_loadPrefs();
     connect(m_manager, &DownloadManager::lookupsChanged, m_bar, &DownloadBar::setLookups);
+    connect(m_bar, &DownloadBar::settingsRequested, this, &DashboardScreen::openSettings);
+    connect(m_bar, &DownloadBar::profileRequested, this, &DashboardScreen::openAbout);
     startDetached(m_manager->loadDownloadHistory(), QStringLiteral("Loading the download history"));
 
     _screens.insert(QStringLiteral("Recents"), [this]() -> QWidget * {
@@ -179,9 +185,65 @@ QWidget *DashboardScreen::_buildSidebar()
     buy->setAccessibleName(QStringLiteral("Buy Me Quors"));
     buy->setCursor(Qt::PointingHandCursor);
     buy->setObjectName(QStringLiteral("buyButton"));
+    connect(buy, &QPushButton::clicked, this, &DashboardScreen::openSupportPage);
     cardLayout->addWidget(buy);
     layout->addWidget(card, 0, Qt::AlignHCenter);
     return sidebar;
+}
+
+SettingsDialog *DashboardScreen::settingsDialog() const
+{
+    return m_settings.data();
+}
+
+AboutDialog *DashboardScreen::aboutDialog() const
+{
+    return m_about.data();
+}
+
+void DashboardScreen::openSettings()
+{
+    if (m_settings) {
+        m_settings->raise();
+        m_settings->activateWindow();
+        return;
+    }
+    auto *dialog = new SettingsDialog(m_toolUpdates ? m_toolUpdates->updater() : nullptr, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    // The bar reads the store again, so "Save To" names the folder just chosen.
+    connect(dialog, &QDialog::accepted, m_bar, &DownloadBar::_loadPrefs);
+    m_settings = dialog;
+    dialog->open();
+}
+
+void DashboardScreen::openAbout()
+{
+    if (m_about) {
+        m_about->raise();
+        m_about->activateWindow();
+        return;
+    }
+    auto *dialog = new AboutDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    m_about = dialog;
+    dialog->open();
+}
+
+void DashboardScreen::openSupportPage()
+{
+    // Only a web page: any other scheme (a file, a program's own) is never handed to the desktop.
+    const QUrl page(AppSettings::supportUrl(), QUrl::StrictMode);
+    const QString scheme = page.scheme().toLower();
+    const bool web = page.isValid() && !page.host().isEmpty()
+        && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+    if (!web) {
+        openAbout();
+        return;
+    }
+    if (!FileLauncher::openUrl || !FileLauncher::openUrl(page))
+        consoleLine(QStringLiteral("Could not open the support page ") + page.toString());
 }
 
 SidebarEntry *DashboardScreen::sidebarEntry(const QString &title) const
@@ -224,6 +286,35 @@ void DashboardScreen::showSelectedScreen()
     }
     m_content->layout()->addWidget(screen);
     m_current = screen;
+}
+
+void DashboardScreen::addAddress(const QString &url)
+{
+    const auto add = [this, url] { startDetached(m_manager->addDownload(url), QStringLiteral("Adding a download")); };
+    if (!m_manager->isListed(url, m_bar->downloadType(), m_bar->format())) {
+        add();
+        return;
+    }
+    // The same address as the same type and format is most often a second paste by mistake.
+    if (m_duplicateQuestion)
+        m_duplicateQuestion->close();
+    auto *question = new QMessageBox(QMessageBox::Question, QStringLiteral("Video Downloader"),
+                                     QStringLiteral("Already in the list. Download again?"),
+                                     QMessageBox::Yes | QMessageBox::No, this);
+    question->setDefaultButton(QMessageBox::No);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::WindowModal);
+    connect(question, &QMessageBox::finished, this, [add](int answer) {
+        if (answer == QMessageBox::Yes)
+            add();
+    });
+    m_duplicateQuestion = question;
+    question->open();
+}
+
+QMessageBox *DashboardScreen::duplicateQuestion() const
+{
+    return m_duplicateQuestion.data();
 }
 
 void DashboardScreen::updateSelectedDownload(const std::optional<QString> &id)

@@ -12,6 +12,11 @@ class DownloadBar;
 class DownloadManager;
 #include "screens/RecentDownloadScreen.h"
 class SidebarEntry;
+class AboutDialog;
+class SettingsDialog;
+class ToolUpdates;
+class QUrl;
+class QMessageBox;
 
 // One sidebar entry: its label (also the key of its screen) and its icon.
 struct SidebarItem
@@ -40,10 +45,28 @@ public:
     QWidget *currentScreen() const { return m_current.data(); }
     SidebarEntry *sidebarEntry(const QString &title) const;
     const QList<SidebarItem> &sidebarItems() const { return _sidebarItems; }
+    ToolUpdates *toolUpdates() const { return m_toolUpdates; }
+
+    // The settings window (the bar's gear) and the about box (the bar's "Profile"), each modal to
+    // this window and never waited for; a second request brings the open one forward. After OK in
+    // the settings the bar shows the stored values again.
+    void openSettings();
+    void openAbout();
+    // The open ones, null otherwise.
+    SettingsDialog *settingsDialog() const;
+    AboutDialog *aboutDialog() const;
+    // "Buy Me Quors": the support page (AppSettings::supportUrl()) when it is an http or https
+    // address, the about box otherwise.
+    void openSupportPage();
 
     // Shows the screen of a sidebar entry, made afresh.
     void selectItem(const QString &title);
     void updateSelectedDownload(const std::optional<QString> &id);
+    // Hands an address from the bar (pasted or dropped) to the engine; one that is listed already
+    // as the same type and format is added only after "Already in the list. Download again?".
+    void addAddress(const QString &url);
+    // That question while it is open.
+    QMessageBox *duplicateQuestion() const;
 
     // The screens by sidebar title. Replaceable in tests.
     QHash<QString, std::function<QWidget *()>> _screens;
@@ -66,4 +89,8 @@ private:
     QPointer<QWidget> m_current;
     QPointer<RecentDownloadPage> m_recentPage;
     QList<SidebarEntry *> m_entries;
+    ToolUpdates *m_toolUpdates = nullptr;
+    QPointer<SettingsDialog> m_settings;
+    QPointer<AboutDialog> m_about;
+    QPointer<QMessageBox> m_duplicateQuestion;
 };

@@ -1,9 +1,13 @@
 #include "RecentDownloadScreen.h"
 
+#include "app/FileLauncher.h"
 #include "app/Theme.h"
+#include "app/utils.h"
 #include "base/DetachedTask.h"
+#include "download/DownloadFilter.h"
 #include "download/DownloadListModel.h"
 #include "download/DownloadManager.h"
+#include "download/RunPlan.h"
 #include "widgets/Card.h"
 #include "widgets/DownloadRowDelegate.h"
 #include "widgets/Icons.h"
@@ -11,10 +15,18 @@
 #include "widgets/ThumbnailCache.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QClipboard>
 #include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QShortcut>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,6 +38,7 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
     , m_manager(manager)
     , m_onDownloadSelected(std::move(onDownloadSelected))
     , m_model(new DownloadListModel(manager, this))
+    , m_filter(new DownloadFilter(this))
     , m_table(new QTableView)
 {
     setObjectName(QStringLiteral("RecentDownloadPage"));
@@ -42,7 +55,8 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
                        "padding: 10px 12px; font-weight: bold; color: %2; }")
             .arg(Theme::line.name(), Theme::ink.name()));
     m_table->setAccessibleName(QStringLiteral("Downloads"));
-    m_table->setModel(m_model);
+    m_filter->setSourceModel(m_model);
+    m_table->setModel(m_filter);
     m_table->setItemDelegate(new DownloadRowDelegate([this] { return _selectedId.value_or(QString()); }, m_table));
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setShowGrid(false);
@@ -59,23 +73,62 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
     m_table->horizontalHeader()->setSectionsClickable(false);
     m_table->viewport()->installEventFilter(this);
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
-        if (index.column() == DownloadListModel::ActionColumn)
-            return; // the "more" button has no actions yet
-        selectDownload(m_model->idAt(index.row()));
+        const QString id = idOfRow(index);
+        if (id.isEmpty())
+            return;
+        selectDownload(id);
+        if (index.column() == DownloadListModel::ActionColumn) {
+            // The menu hangs below the row's dots, right-aligned with them.
+            const QRect cell = m_table->visualRect(index);
+            openRowMenu(id, m_table->viewport()->mapToGlobal(cell.bottomLeft()));
+        }
     });
+    // A double-click, or Enter, on a completed row opens its file; on any row it selects it.
     connect(m_table, &QTableView::activated, this, [this](const QModelIndex &index) {
-        if (index.isValid() && index.column() != DownloadListModel::ActionColumn)
-            selectDownload(m_model->idAt(index.row()));
+        const QString id = idOfRow(index);
+        if (id.isEmpty())
+            return;
+        selectDownload(id);
+        if (index.column() != DownloadListModel::ActionColumn
+            && index.data(DownloadListModel::StatusRole).toString() == QLatin1String("Completed"))
+            openDownload(id);
+    });
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QString id = idOfRow(m_table->indexAt(pos));
+        if (id.isEmpty())
+            return;
+        selectDownload(id);
+        openRowMenu(id, m_table->viewport()->mapToGlobal(pos));
+    });
+    // Delete in the table removes the selected download, like the bin; in the search field it
+    // stays a key of the text.
+    auto *remove = new QShortcut(QKeySequence::Delete, m_table, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, [this] {
+        if (!_selectedId)
+            return;
+        deleteDownload(*_selectedId);
+        selectDownload(std::nullopt);
     });
     // A thumbnail that arrives repaints the rows on screen; nothing else is recomputed.
     connect(&ThumbnailCache::instance(), &ThumbnailCache::thumbnailReady, m_table->viewport(),
             qOverload<>(&QWidget::update));
     // The selection follows its download; a removed download leaves no highlight behind.
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { refreshToolButtons(); });
+    // "No downloads match" follows the rows shown.
+    connect(m_filter, &QAbstractItemModel::rowsInserted, this, &RecentDownloadPage::refreshNoMatch);
+    connect(m_filter, &QAbstractItemModel::rowsRemoved, this, &RecentDownloadPage::refreshNoMatch);
+    connect(m_filter, &QAbstractItemModel::modelReset, this, &RecentDownloadPage::refreshNoMatch);
 
     auto *cardLayout = new QVBoxLayout(m_card);
     cardLayout->setContentsMargins(12, 6, 12, 12);
     cardLayout->addWidget(m_table);
+
+    m_noMatch = new QLabel(QStringLiteral("No downloads match"), m_table->viewport());
+    m_noMatch->setObjectName(QStringLiteral("noMatchLabel"));
+    m_noMatch->setAlignment(Qt::AlignCenter);
+    m_noMatch->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(Theme::inkSoft.name()));
+    m_noMatch->hide();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 12, 0, 0);
@@ -94,6 +147,12 @@ QWidget *RecentDownloadPage::_buildSecondBar()
     row->setSpacing(8);
 
     m_search = makeSearchField();
+    m_search->setAccessibleName(QStringLiteral("Search downloads"));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_filter->setSearchText(text);
+        filterChanged();
+    });
     row->addWidget(m_search);
     row->addStretch(1);
 
@@ -111,7 +170,28 @@ QWidget *RecentDownloadPage::_buildSecondBar()
     for (QToolButton *tool : std::as_const(m_tools))
         row->addWidget(tool);
     row->addSpacing(16 - row->spacing());
-    row->addWidget(_buildToolFilterIcon([] {}));
+    // The status menu: one kind at a time, "All" shows every row.
+    m_filterMenu = new QMenu(this);
+    m_filterMenu->setObjectName(QStringLiteral("filterMenu"));
+    m_filterMenu->setAccessibleName(QStringLiteral("Show downloads"));
+    Theme::setUpMenu(m_filterMenu);
+    auto *kinds = new QActionGroup(m_filterMenu);
+    for (const DownloadFilter::Kind kind : DownloadFilter::kinds()) {
+        QAction *action = m_filterMenu->addAction(DownloadFilter::kindName(kind));
+        action->setCheckable(true);
+        action->setChecked(kind == DownloadFilter::Kind::All);
+        kinds->addAction(action);
+        connect(action, &QAction::triggered, this, [this, kind] {
+            m_filter->setKind(kind);
+            filterChanged();
+        });
+    }
+    QToolButton *filterButton = _buildToolFilterIcon([this] {
+        QToolButton *button = toolButton(QStringLiteral("Filter"));
+        m_filterMenu->popup(
+            button->mapToGlobal(QPoint(button->width() - m_filterMenu->sizeHint().width(), button->height())));
+    });
+    row->addWidget(filterButton);
     return bar;
 }
 
@@ -192,6 +272,138 @@ void RecentDownloadPage::deleteDownload(const QString &id)
     startDetached(m_manager->deleteDownload(id), QStringLiteral("Delete"));
 }
 
+void RecentDownloadPage::retryDownload(const QString &id)
+{
+    startDetached(m_manager->resumeDownload(id), QStringLiteral("Retry"));
+}
+
+namespace {
+
+// The finished file of a download, when it is still where the download put it.
+QString finishedFile(const DownloadManager *manager, const QString &id)
+{
+    const int index = manager->indexOf(id);
+    if (index < 0)
+        return {};
+    const QString path = manager->downloads().at(index).text(u"filePath");
+    return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
+}
+
+// The address a download came from, or empty.
+QString sourceOf(const DownloadManager *manager, const QString &id)
+{
+    const int index = manager->indexOf(id);
+    if (index < 0)
+        return {};
+    const DownloadEntry &entry = manager->downloads().at(index);
+    return RunPlan::sourceAddress(entry.text(u"url"), entry.text(u"videoId"));
+}
+
+} // namespace
+
+void RecentDownloadPage::openDownload(const QString &id)
+{
+    const QString path = finishedFile(m_manager, id);
+    if (path.isEmpty()) {
+        showMessage(this, QStringLiteral("The file is no longer there"));
+        return;
+    }
+    if (!FileLauncher::openFile(path))
+        showMessage(this, QStringLiteral("No program could open the file"));
+}
+
+void RecentDownloadPage::showDownloadInFolder(const QString &id)
+{
+    const QString path = finishedFile(m_manager, id);
+    if (path.isEmpty()) {
+        showMessage(this, QStringLiteral("The file is no longer there"));
+        return;
+    }
+    if (FileLauncher::showInFolder)
+        FileLauncher::showInFolder(path);
+}
+
+void RecentDownloadPage::copyDownloadLink(const QString &id)
+{
+    const QString address = sourceOf(m_manager, id);
+    if (address.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(address);
+    showMessage(this, QStringLiteral("Link copied"));
+}
+
+void RecentDownloadPage::openRowMenu(const QString &id, const QPoint &globalPos)
+{
+    const int index = m_manager->indexOf(id);
+    if (index < 0)
+        return;
+    const QString status = m_manager->downloads().at(index).status();
+    const bool completed = status == QLatin1String("Completed");
+    const bool hasFile = completed && !finishedFile(m_manager, id).isEmpty();
+
+    if (m_rowMenu)
+        m_rowMenu->close();
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("rowMenu"));
+    menu->setAccessibleName(QStringLiteral("Download actions"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    Theme::setUpMenu(menu);
+    QAction *open = menu->addAction(QStringLiteral("Open"), this, [this, id] { openDownload(id); });
+    open->setEnabled(hasFile);
+    QAction *show = menu->addAction(QStringLiteral("Show in folder"), this, [this, id] { showDownloadInFolder(id); });
+    show->setEnabled(hasFile);
+    QAction *copy = menu->addAction(QStringLiteral("Copy link"), this, [this, id] { copyDownloadLink(id); });
+    copy->setEnabled(!sourceOf(m_manager, id).isEmpty());
+    if (status == QLatin1String("Failed") || status == QLatin1String("Cancelled"))
+        menu->addAction(QStringLiteral("Retry"), this, [this, id] { retryDownload(id); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Remove from list"), this, [this, id] {
+        deleteDownload(id);
+        if (_selectedId == id)
+            selectDownload(std::nullopt);
+    });
+    m_rowMenu = menu;
+    menu->popup(globalPos);
+}
+
+QMenu *RecentDownloadPage::rowMenu() const
+{
+    return m_rowMenu.data();
+}
+
+QString RecentDownloadPage::idOfRow(const QModelIndex &index) const
+{
+    return index.isValid() ? index.data(DownloadListModel::IdRole).toString() : QString();
+}
+
+void RecentDownloadPage::filterChanged()
+{
+    // A download hidden by the filter is no longer the one the tool buttons act on.
+    if (_selectedId) {
+        const int row = m_model->rowOf(*_selectedId);
+        if (row < 0 || !m_filter->mapFromSource(m_model->index(row, 0)).isValid())
+            selectDownload(std::nullopt);
+    }
+    if (QToolButton *button = toolButton(QStringLiteral("Filter"))) {
+        const bool byKind = m_filter->kind() != DownloadFilter::Kind::All;
+        button->setToolTip(byKind ? QStringLiteral("Filter: ") + DownloadFilter::kindName(m_filter->kind())
+                                  : QStringLiteral("Filter"));
+        button->setAccessibleDescription(byKind ? DownloadFilter::kindName(m_filter->kind()) : QString());
+        // The funnel takes the accent colour while it hides rows.
+        button->setIcon(Icons::tintedIcon(QStringLiteral("assets/icons/filters.svg"),
+                                          byKind ? Theme::accent : Theme::toolIcon, Theme::toolIconSize));
+    }
+    refreshNoMatch();
+}
+
+void RecentDownloadPage::refreshNoMatch()
+{
+    const bool none = m_filter->isFiltering() && m_filter->rowCount() == 0 && m_model->rowCount() > 0;
+    if (none)
+        m_noMatch->setGeometry(m_table->viewport()->rect());
+    m_noMatch->setVisible(none);
+}
+
 void RecentDownloadPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -202,8 +414,10 @@ void RecentDownloadPage::resizeEvent(QResizeEvent *event)
 
 bool RecentDownloadPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize) {
         layoutColumns();
+        m_noMatch->setGeometry(m_table->viewport()->rect());
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class DownloadFilter;
 class DownloadListModel;
 class DownloadManager;
+class QLabel;
 class QLineEdit;
+class QMenu;
 class QTableView;
 class QToolButton;
 
@@ -15,6 +19,11 @@ class QToolButton;
 // thumbnail, title, playing time, quality and status or progress. A tap selects a download; the
 // tool buttons pause, resume, stop or delete the selected one. The screen is a view: it is made
 // afresh on each visit and shows the engine that the main window owns.
+//
+// The search field and the filter button's status menu narrow the rows shown (DownloadFilter). A
+// row's menu (its "more" button, or a right-click) opens, shows, copies, retries or removes its
+// download; a double-click or Enter on a completed row opens its file, and Delete removes the
+// selected row like the bin.
 class RecentDownloadPage : public QWidget
 {
     Q_OBJECT
@@ -32,9 +41,25 @@ public:
     void resumeDownload(const QString &id);
     void cancelDownload(const QString &id);
     void deleteDownload(const QString &id);
+    // Runs a failed or stopped download again in place, continuing what it had (like resume).
+    void retryDownload(const QString &id);
+    // Opens a completed download's file with the desktop's program for it.
+    void openDownload(const QString &id);
+    void showDownloadInFolder(const QString &id);
+    void copyDownloadLink(const QString &id);
+    // The row menu of a download, opened at a point of the screen; it is also rowMenu() until it
+    // closes.
+    void openRowMenu(const QString &id, const QPoint &globalPos);
+    QMenu *rowMenu() const;
+    // The filter button's menu of statuses.
+    QMenu *filterMenu() const { return m_filterMenu; }
 
     QTableView *table() const { return m_table; }
     DownloadListModel *model() const { return m_model; }
+    // What the table shows of model().
+    DownloadFilter *filter() const { return m_filter; }
+    // "No downloads match", over the table while a search or filter hides every row.
+    QLabel *noMatchLabel() const { return m_noMatch; }
     QLineEdit *searchField() const { return m_search; }
     // The tool buttons by accessible name: "Pause", "Resume", "Stop", "Delete", "Filter".
     QToolButton *toolButton(const QString &name) const;
@@ -50,13 +75,21 @@ private:
     QToolButton *_buildToolFilterIcon(std::function<void()> action);
     void refreshToolButtons();
     void layoutColumns();
+    // The id of a row of the table (which shows filter()).
+    QString idOfRow(const QModelIndex &index) const;
+    void refreshNoMatch();
+    void filterChanged();
 
     DownloadManager *m_manager;
     std::function<void(const std::optional<QString> &)> m_onDownloadSelected;
     std::optional<QString> _selectedId;
     DownloadListModel *m_model;
+    DownloadFilter *m_filter;
     QTableView *m_table;
+    QLabel *m_noMatch = nullptr;
+    QMenu *m_filterMenu = nullptr;
     QLineEdit *m_search = nullptr;
     QWidget *m_card = nullptr;
     QList<QToolButton *> m_tools;
+    QPointer<QMenu> m_rowMenu;
 };

@@ -30,10 +30,11 @@ const QStringList DownloadBar::_audioFormats = DownloadPrefs::audioFormats();
 const QStringList DownloadBar::_videoFormats = DownloadPrefs::videoFormats();
 const QStringList DownloadBar::_saveToOptions = {QStringLiteral("Downloads"), QStringLiteral("Custom Folder...")};
 
-std::function<std::optional<QString>(QWidget *)> DownloadBar::folderPicker = [](QWidget *parent) {
-    const QString folder = QFileDialog::getExistingDirectory(parent);
-    return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
-};
+std::function<std::optional<QString>(QWidget *, const QString &)> DownloadBar::folderPicker =
+    [](QWidget *parent, const QString &startFolder) {
+        const QString folder = QFileDialog::getExistingDirectory(parent, QStringLiteral("Save To"), startFolder);
+        return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+    };
 
 namespace {
 
@@ -127,8 +128,14 @@ void DownloadBar::_buildTopBar()
     for (auto *dropdown : {m_type, m_quality, m_format, m_saveTo})
         row->addWidget(dropdown);
     row->addStretch(1);
-    row->addWidget(iconButton(QStringLiteral("assets/icons/settings.svg"), QStringLiteral("Settings")));
-    row->addWidget(iconButton(QStringLiteral("assets/icons/user_profile.svg"), QStringLiteral("Profile")));
+    auto *settings = iconButton(QStringLiteral("assets/icons/settings.svg"), QStringLiteral("Settings"));
+    settings->setObjectName(QStringLiteral("settingsButton"));
+    connect(settings, &QToolButton::clicked, this, &DownloadBar::settingsRequested);
+    row->addWidget(settings);
+    auto *profile = iconButton(QStringLiteral("assets/icons/user_profile.svg"), QStringLiteral("Profile"));
+    profile->setObjectName(QStringLiteral("profileButton"));
+    connect(profile, &QToolButton::clicked, this, &DownloadBar::profileRequested);
+    row->addWidget(profile);
 }
 
 void DownloadBar::setLookups(int count)
@@ -227,13 +234,20 @@ void DownloadBar::chooseSaveTo(const QString &option)
 
 void DownloadBar::_browseDownloadPath()
 {
-    const std::optional<QString> folder = folderPicker ? folderPicker(window()) : std::nullopt;
+    const std::optional<QString> folder = folderPicker ? folderPicker(window(), saveFolder()) : std::nullopt;
     if (!folder)
         return;
     _customPath = QDir::cleanPath(*folder);
     _saveToOption = QStringLiteral("Custom Folder...");
     _savePrefs();
     redraw();
+}
+
+QString DownloadBar::saveFolder() const
+{
+    if (_customPath)
+        return *_customPath;
+    return getDownloadsFolderPath().value_or(QString());
 }
 
 void DownloadBar::_savePrefs()

@@ -28,8 +28,11 @@ public:
     static const QStringList _videoFormats;
     static const QStringList _saveToOptions;
 
-    // Asks the person for a folder; nothing when they cancel. Replaceable in tests.
-    static std::function<std::optional<QString>(QWidget *parent)> folderPicker;
+    // Asks the person for a folder, starting in `startFolder` (the folder in use); nothing when
+    // they cancel. Replaceable in tests.
+    static std::function<std::optional<QString>(QWidget *parent, const QString &startFolder)> folderPicker;
+    // The save folder in use: the chosen one, or else the Downloads folder.
+    QString saveFolder() const;
 
     // onUrl receives each address that "Paste Link" accepts.
     explicit DownloadBar(std::function<void(const QString &)> onUrl, QWidget *parent = nullptr);
@@ -60,6 +63,11 @@ public:
     void setLookups(int count);
     // Null until the first lookup.
     QLabel *lookupLabel() const { return m_lookupText; }
+
+Q_SIGNALS:
+    // The "Settings" and "Profile" buttons were pressed; the window opens what they stand for.
+    void settingsRequested();
+    void profileRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

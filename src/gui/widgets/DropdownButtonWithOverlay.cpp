@@ -3,10 +3,12 @@
 #include "app/Theme.h"
 #include "widgets/Icons.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -130,8 +132,18 @@ void DropdownButtonWithOverlay::_toggleDropdown()
         _openOverlay();
 }
 
+namespace {
+
+// The one list open in the application: opening another closes it, like the desktop's lists.
+QPointer<DropdownButtonWithOverlay> openDropdown;
+
+} // namespace
+
 void DropdownButtonWithOverlay::_openOverlay()
 {
+    if (openDropdown && openDropdown != this)
+        openDropdown->_closeOverlay();
+    openDropdown = this;
     _isOpen = true;
     update();
     _overlayEntry = _createOverlayEntry();
@@ -143,6 +155,8 @@ void DropdownButtonWithOverlay::_openOverlay()
     for (QWidget *widget = parentWidget(); widget && widget != m_window; widget = widget->parentWidget())
         widget->installEventFilter(this);
     installEventFilter(this);
+    // A press anywhere else closes the list, and so does the window going to the background.
+    qApp->installEventFilter(this);
     placeOverlay();
     _overlayEntry->show();
     _overlayEntry->raise();
@@ -198,6 +212,9 @@ void DropdownButtonWithOverlay::placeOverlay()
 void DropdownButtonWithOverlay::_closeOverlay()
 {
     _isOpen = false;
+    if (openDropdown == this)
+        openDropdown = nullptr;
+    qApp->removeEventFilter(this);
     update();
     if (m_window) {
         m_window->removeEventFilter(this);
@@ -215,10 +232,31 @@ void DropdownButtonWithOverlay::_closeOverlay()
 bool DropdownButtonWithOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // The press still goes where it was aimed: a click on another button both closes the
+        // list and presses that button. The selector's own press toggles the list itself.
+        // A press that a child ignores reaches its parents too, so where it happened decides.
+        if (_isOpen && watched->isWidgetType()) {
+            const QPoint at = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+            const auto under = [at](const QWidget *widget) {
+                return widget && widget->isVisible() && widget->rect().contains(widget->mapFromGlobal(at));
+            };
+            if (!under(this) && !under(_overlayEntry))
+                _closeOverlay();
+        }
+        break;
+    case QEvent::WindowDeactivate:
+        if (_isOpen && watched == m_window)
+            _closeOverlay();
+        break;
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::LayoutRequest:
-        if (_isOpen)
+        // The application's events pass here too while the list is open: only the button's own
+        // and its ancestors' moves can move it.
+        if (auto *widget = qobject_cast<QWidget *>(watched);
+            _isOpen && widget && (widget == this || widget->isAncestorOf(this)))
             placeOverlay();
         break;
     default:

@@ -3,5 +3,5 @@
 class QLineEdit;
 
 // The search field of the screens' second bar: a search icon, the hint "Type here...", 35 high.
-// It has no function yet: typing leaves the rows as they are.
+// The screen that shows it decides what typing does.
 QLineEdit *makeSearchField();
