@@ -1168,6 +1168,15 @@ void TestDashboard::doubleClickEnterAndDeleteActOnRows()
     QCOMPARE(launched.opened.size(), 3);
     QCOMPARE(messageShown(window.get()), QStringLiteral("No program could open the file"));
 
+    // The menu key opens the current row's menu.
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), table->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(table, &menuKey);
+    QTRY_VERIFY(page->rowMenu() && page->rowMenu()->isVisible());
+    QCOMPARE(page->selectedId(), std::optional<QString>(QStringLiteral("done")));
+    QCOMPARE(page->rowMenu()->actions().first()->text(), QStringLiteral("Open"));
+    QVERIFY(page->rowMenu()->actions().first()->isEnabled());
+    page->rowMenu()->close();
+
     // Delete in the search field edits the text.
     page->searchField()->setFocus();
     QTest::keyClick(page->searchField(), Qt::Key_Delete);
@@ -1354,11 +1363,14 @@ void TestDashboard::stoppedAndFailedRowsSayWhatHappened()
 void TestDashboard::everyControlHasAnAccessibleName()
 {
     auto window = makeWindow();
+    // Text in the search field shows its clear button too.
+    window->recentDownloadKey()->searchField()->setText(QStringLiteral("x"));
     QStringList unnamed;
     for (QWidget *widget : window->findChildren<QWidget *>()) {
         const bool control = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget)
             || qobject_cast<QAbstractItemView *>(widget);
-        if (control && widget->isVisible() && widget->accessibleName().isEmpty())
+        QAccessibleInterface *read = control ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        if (control && widget->isVisible() && (!read || read->text(QAccessible::Name).isEmpty()))
             unnamed << QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName();
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1String(", "))));

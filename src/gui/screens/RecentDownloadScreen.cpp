@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -72,13 +73,15 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->horizontalHeader()->setSectionsClickable(false);
     m_table->viewport()->installEventFilter(this);
+    // The menu key opens the menu of the current row.
+    m_table->installEventFilter(this);
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
         const QString id = idOfRow(index);
         if (id.isEmpty())
             return;
         selectDownload(id);
         if (index.column() == DownloadListModel::ActionColumn) {
-            // The menu hangs below the row's dots, right-aligned with them.
+            // The menu hangs below the row's dots.
             const QRect cell = m_table->visualRect(index);
             openRowMenu(id, m_table->viewport()->mapToGlobal(cell.bottomLeft()));
         }
@@ -149,6 +152,11 @@ QWidget *RecentDownloadPage::_buildSecondBar()
     m_search = makeSearchField();
     m_search->setAccessibleName(QStringLiteral("Search downloads"));
     m_search->setClearButtonEnabled(true);
+    // The clear button is read out by its action's words.
+    if (auto *clear = m_search->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction"))) {
+        clear->setText(QStringLiteral("Clear search"));
+        clear->setToolTip(QStringLiteral("Clear search"));
+    }
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_filter->setSearchText(text);
         filterChanged();
@@ -417,6 +425,17 @@ bool RecentDownloadPage::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_table->viewport() && event->type() == QEvent::Resize) {
         layoutColumns();
         m_noMatch->setGeometry(m_table->viewport()->rect());
+    }
+    if (watched == m_table && event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
+        const QModelIndex current = m_table->currentIndex();
+        const QString id = idOfRow(current);
+        if (!id.isEmpty()) {
+            selectDownload(id);
+            const QRect row = m_table->visualRect(current.siblingAtColumn(DownloadListModel::FilesColumn));
+            openRowMenu(id, m_table->viewport()->mapToGlobal(row.bottomLeft()));
+        }
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
