@@ -26,6 +26,17 @@ bool FileLauncher::desktopOpenUrl(const QUrl &url)
     return opened;
 }
 
+namespace {
+
+// The folder opened the ordinary way, when no file manager selects the file.
+void openFolder(const QString &folder)
+{
+    if (FileLauncher::openUrl)
+        FileLauncher::openUrl(QUrl::fromLocalFile(folder));
+}
+
+} // namespace
+
 void FileLauncher::desktopShowInFolder(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
@@ -33,13 +44,13 @@ void FileLauncher::desktopShowInFolder(const QString &path)
     // "/select," and the path are two arguments: Explorer reads them as one selection.
     if (!QProcess::startDetached(QStringLiteral("explorer.exe"),
                                  {QStringLiteral("/select,"), QDir::toNativeSeparators(path)}))
-        desktopOpenUrl(QUrl::fromLocalFile(folder));
+        openFolder(folder);
 #else
     // The file manager selects the file when it offers the freedesktop service; otherwise (or when
     // the call fails) the folder opens with whatever the desktop has for folders.
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        desktopOpenUrl(QUrl::fromLocalFile(folder));
+        openFolder(folder);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -50,7 +61,7 @@ void FileLauncher::desktopShowInFolder(const QString &path)
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder] {
         watcher->deleteLater();
         if (QDBusPendingReply<> reply = *watcher; reply.isError())
-            desktopOpenUrl(QUrl::fromLocalFile(folder));
+            openFolder(folder);
     });
 #endif
 }
