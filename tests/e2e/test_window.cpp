@@ -76,7 +76,7 @@ void TestWindow::pastedAddressDownloadsToCompleted()
             return;
         sawProgress = true;
         QTableView *table = page->table();
-        const QRect cell = table->visualRect(model->index(topLeft.row(), DownloadListModel::StatusColumn));
+        const QRect cell = table->visualRect(table->model()->index(topLeft.row(), DownloadListModel::StatusColumn));
         const QImage picture = table->viewport()->grab().toImage();
         // The track of the bar, and the accent colour of its filled part once past a few percent.
         paintedBar = holdsColour(picture, cell, QColor(0xE0, 0xE0, 0xE0));
@@ -109,7 +109,7 @@ void TestWindow::pastedAddressDownloadsToCompleted()
     // "Completed" is drawn in green.
     QTableView *table = page->table();
     const QImage picture = table->viewport()->grab().toImage();
-    QVERIFY(holdsColour(picture, table->visualRect(model->index(0, DownloadListModel::StatusColumn)),
+    QVERIFY(holdsColour(picture, table->visualRect(table->model()->index(0, DownloadListModel::StatusColumn)),
                         DownloadRowDelegate::statusColor(QStringLiteral("Completed"))));
     QVERIFY(QFileInfo::exists(save.filePath(QStringLiteral("QUOR/Window_Clip.mp3"))));
 }
