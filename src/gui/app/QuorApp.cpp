@@ -4,7 +4,9 @@
 #include "app/Navigator.h"
 #include "app/Theme.h"
 #include "download/DownloadManager.h"
+#include "screens/DashboardScreen.h"
 #include "screens/LoaderScreen.h"
+#include "widgets/DownloadBar.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -48,6 +50,7 @@ QuorApp::QuorApp(QWidget *parent)
 QuorApp::QuorApp(Options options, QWidget *parent)
     : QWidget(parent)
     , m_navigator(new Navigator(this))
+    , m_addresses(std::move(options.addresses))
 {
     // The history is read on another core while the window is built.
     DownloadManager::restoreHistoryAhead();
@@ -61,5 +64,15 @@ QuorApp::QuorApp(Options options, QWidget *parent)
     layout->addWidget(m_navigator);
 
     navigatorKey().install(m_navigator);
+    // The addresses wait for the main window: the tools may have to be set up first.
+    if (!m_addresses.isEmpty()) {
+        connect(m_navigator, &Navigator::pageChanged, this, [this](QWidget *page) {
+            auto *dashboard = qobject_cast<DashboardScreen *>(page);
+            if (!dashboard)
+                return;
+            for (const QString &address : std::exchange(m_addresses, {}))
+                dashboard->downloadBar()->takeAddress(address, QStringLiteral("Link added"));
+        });
+    }
     m_navigator->push(new LoaderScreen(std::move(options.loader)));
 }

@@ -30,6 +30,9 @@ public:
     {
         // The start-up screen's: how the tools are fetched, where installed ones are looked for.
         LoaderScreen::Options loader{};
+        // Web addresses from the command line: added like pasted links once the main window is
+        // there.
+        QStringList addresses;
     };
 
     explicit QuorApp(QWidget *parent = nullptr);
@@ -39,4 +42,5 @@ public:
 
 private:
     Navigator *m_navigator;
+    QStringList m_addresses;
 };

@@ -1,12 +1,30 @@
+#include "app/CommandLine.h"
 #include "app/QuorApp.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
+    // --version and --help need no window, nor a display to show one on.
+    if (const CommandLine::Request early = CommandLine::parse(CommandLine::fromArgv(argc, argv));
+        early.action == CommandLine::Request::Action::Print) {
+        std::fputs(early.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     QApplication application(argc, argv);
+    // Read again without Qt's own options (-platform, -style, ...), which the application took.
+    const CommandLine::Request request = CommandLine::parse(QApplication::arguments());
+    if (request.action != CommandLine::Request::Action::Run) {
+        const bool failed = request.action == CommandLine::Request::Action::Fail;
+        std::fputs(request.text.toLocal8Bit().constData(), failed ? stderr : stdout);
+        return failed ? 2 : 0;
+    }
     QuorApp::configureApplication(application);
-    QuorApp app;
+    QuorApp::Options options;
+    options.addresses = request.addresses;
+    QuorApp app(std::move(options));
     app.show();
     return application.exec();
 }
