@@ -31,3 +31,5 @@ QUOR_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # What the tests need besides: the real tools, a screen for screenshots, and a private D-Bus daemon
 # for the desktop notifications' test.
 QUOR_TEST_PACKAGES=(yt-dlp ffmpeg xvfb xauth imagemagick dbus-daemon)
+# What scripts/check-install needs: the validators of desktop entries and AppStream metadata.
+QUOR_INSTALL_CHECK_PACKAGES=(desktop-file-utils appstream imagemagick)

@@ -25,6 +25,7 @@ private Q_SLOTS:
     void percentage();
     void frameSettings();
     void allToolsPresentOpensTheMainWindowForGood();
+    void windowShowsTheApplicationIcon();
     void missingToolStaysOnTheFailure_data();
     void missingToolStaysOnTheFailure();
     void downloadsFolder();
@@ -84,6 +85,21 @@ void TestLoaderScreen::allToolsPresentOpensTheMainWindowForGood()
     QTRY_VERIFY(guard.isNull());
     QCOMPARE(QuorApp::navigatorKey().currentState(), app.navigator());
     QVERIFY(QDir(Platform::toolsFolder()).removeRecursively());
+}
+
+// The window shows the icon the desktop entry names (the same SVG), a moment after the first frame.
+void TestLoaderScreen::windowShowsTheApplicationIcon()
+{
+    QuorApp app;
+    QVERIFY(app.windowIcon().isNull());
+    app.show();
+    QTRY_VERIFY(!app.windowIcon().isNull());
+    const QImage icon = app.windowIcon().pixmap(QSize(64, 64)).toImage();
+    QCOMPARE(icon.size(), QSize(64, 64));
+    // The accent square beside the white play sign; the corners are clear.
+    QCOMPARE(icon.pixelColor(16, 32).rgb(), QColor(0xBB, 0x4F, 0x28).rgb());
+    QCOMPARE(icon.pixelColor(28, 32).rgb(), QColor(Qt::white).rgb());
+    QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);
 }
 
 void TestLoaderScreen::missingToolStaysOnTheFailure_data()

@@ -9,7 +9,9 @@
 #include "widgets/DownloadBar.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QPalette>
+#include <QTimer>
 #include <QVBoxLayout>
 
 QColor QuorApp::accentColor()
@@ -64,6 +66,8 @@ QuorApp::QuorApp(Options options, QWidget *parent)
     layout->addWidget(m_navigator);
 
     navigatorKey().install(m_navigator);
+    // The icon the desktop lists, once the first frame is out: reading it loads the SVG renderer.
+    QTimer::singleShot(iconDelay, this, [this] { setWindowIcon(QIcon(QString::fromLatin1(windowIconPath))); });
     // The addresses wait for the main window: the tools may have to be set up first.
     if (!m_addresses.isEmpty()) {
         connect(m_navigator, &Navigator::pageChanged, this, [this](QWidget *page) {

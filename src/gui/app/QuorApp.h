@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <chrono>
+
 class QApplication;
 
 // The application frame: the window "Video Downloader", whose navigator starts with the start-up
@@ -39,6 +41,10 @@ public:
     explicit QuorApp(Options options, QWidget *parent = nullptr);
 
     Navigator *navigator() const { return m_navigator; }
+
+    // The window's icon, the one the desktop entry names; set a moment after start.
+    static constexpr char windowIconPath[] = ":/assets/desktop/io.quor.VideoDownloader.svg";
+    static constexpr std::chrono::milliseconds iconDelay{300};
 
 private:
     Navigator *m_navigator;
