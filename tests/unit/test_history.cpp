@@ -13,7 +13,6 @@
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
-#include <csignal>
 #include <limits>
 
 using namespace testsupport;
@@ -443,7 +442,7 @@ void TestHistory::killedWhileSavingLeavesAReadableStore()
         QByteArray output;
         QTRY_VERIFY_WITH_TIMEOUT((output += writer.readAllStandardOutput()).contains("saved"), 30000);
         QTest::qWait(static_cast<int>(random.bounded(5, 120)));
-        ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+        writer.kill(); // SIGKILL; TerminateProcess on Windows
         QVERIFY(writer.waitForFinished());
 
         QFile stored(file);

@@ -238,7 +238,25 @@ pid_t forkWatcher()
 
 namespace Platform {
 
+System currentSystem()
+{
+#if defined(Q_OS_WIN)
+    return System::Windows;
+#elif defined(Q_OS_MACOS)
+    return System::MacOS;
+#elif defined(Q_OS_LINUX)
+    return System::Linux;
+#else
+    return System::Other;
+#endif
+}
+
 QString toolFileName(Tool tool)
+{
+    return toolFileName(tool, currentSystem());
+}
+
+QString toolFileName(Tool tool, System system)
 {
     QString base;
     switch (tool) {
@@ -252,9 +270,8 @@ QString toolFileName(Tool tool)
         base = QStringLiteral("ffprobe");
         break;
     }
-#if defined(Q_OS_WIN)
-    base += QStringLiteral(".exe");
-#endif
+    if (system == System::Windows)
+        base += QStringLiteral(".exe");
     return base;
 }
 
@@ -273,50 +290,76 @@ QString toolsFolder()
 
 QString toolPath(const QString &toolsFolder, Tool tool)
 {
-    return QDir(toolsFolder).filePath(toolFileName(tool));
+    return toolPath(toolsFolder, tool, currentSystem());
+}
+
+QString toolPath(const QString &toolsFolder, Tool tool, System system)
+{
+    return QDir(toolsFolder).filePath(toolFileName(tool, system));
 }
 
 QString sharedLibraryFile(const QString &name, int majorVersion)
 {
-#if defined(Q_OS_WIN)
-    return QStringLiteral("%1-%2.dll").arg(name).arg(majorVersion);
-#elif defined(Q_OS_MACOS)
-    return QStringLiteral("lib%1.%2.dylib").arg(name).arg(majorVersion);
-#else
+    return sharedLibraryFile(name, majorVersion, currentSystem());
+}
+
+QString sharedLibraryFile(const QString &name, int majorVersion, System system)
+{
+    switch (system) {
+    case System::Windows:
+        return QStringLiteral("%1-%2.dll").arg(name).arg(majorVersion);
+    case System::MacOS:
+        return QStringLiteral("lib%1.%2.dylib").arg(name).arg(majorVersion);
+    case System::Linux:
+    case System::Other:
+        break;
+    }
     return QStringLiteral("lib%1.so.%2").arg(name).arg(majorVersion);
-#endif
 }
 
 QString ytDlpReleaseAssetName()
 {
-#if defined(Q_OS_WIN)
-    return QStringLiteral("yt-dlp.exe");
-#elif defined(Q_OS_MACOS)
-    return QStringLiteral("yt-dlp_macos");
-#elif defined(Q_OS_LINUX)
-    const QString cpu = QSysInfo::currentCpuArchitecture();
-    if (cpu == QLatin1String("x86_64"))
-        return QStringLiteral("yt-dlp_linux");
-    if (cpu == QLatin1String("arm64"))
-        return QStringLiteral("yt-dlp_linux_aarch64");
+    return ytDlpReleaseAssetName(currentSystem(), QSysInfo::currentCpuArchitecture());
+}
+
+QString ytDlpReleaseAssetName(System system, const QString &cpuArchitecture)
+{
+    switch (system) {
+    case System::Windows:
+        return QStringLiteral("yt-dlp.exe");
+    case System::MacOS:
+        return QStringLiteral("yt-dlp_macos");
+    case System::Linux:
+        if (cpuArchitecture == QLatin1String("x86_64"))
+            return QStringLiteral("yt-dlp_linux");
+        if (cpuArchitecture == QLatin1String("arm64"))
+            return QStringLiteral("yt-dlp_linux_aarch64");
+        break;
+    case System::Other:
+        break;
+    }
     return QString();
-#else
-    return QString();
-#endif
 }
 
 QCoro::Task<> hideFolder(const QString &path)
 {
-#if defined(Q_OS_WIN)
-    QProcess attrib;
-    attrib.setProgram(QStringLiteral("attrib"));
-    attrib.setArguments({QStringLiteral("+h"), QDir::toNativeSeparators(path)});
-    co_await qCoro(attrib).start();
-    co_await qCoro(attrib).waitForFinished(std::chrono::seconds(30));
-#else
-    Q_UNUSED(path);
-    co_return;
-#endif
+    const std::optional<QStringList> command = hideFolderCommand(path, currentSystem());
+    if (!command)
+        co_return;
+    QProcess hider;
+    hider.setProgram(command->first());
+    hider.setArguments(command->mid(1));
+    co_await qCoro(hider).start();
+    co_await qCoro(hider).waitForFinished(std::chrono::seconds(30));
+}
+
+std::optional<QStringList> hideFolderCommand(const QString &path, System system)
+{
+    if (system != System::Windows)
+        return std::nullopt;
+    QString native = path;
+    native.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return QStringList{QStringLiteral("attrib"), QStringLiteral("+h"), native};
 }
 
 void startInOwnProcessGroup(QProcess &process)

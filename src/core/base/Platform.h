@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <qcoro/qcorotask.h>
 
 #include <optional>
@@ -8,12 +9,23 @@
 class QProcess;
 
 // Every difference between Windows and Linux lives here.
+//
+// The answers that are names and commands come in two forms: one for the system this program runs
+// on, and one for a system given as a value, so that every system's answers can be tested on any.
 namespace Platform {
+
+// The systems whose names this layer knows. Other: another Unix-like system, whose files are named
+// as on Linux.
+enum class System { Windows, Linux, MacOS, Other };
+
+// The system this program was built for.
+System currentSystem();
 
 enum class Tool { YtDlp, Ffmpeg, Ffprobe };
 
 // "yt-dlp.exe" on Windows, "yt-dlp" elsewhere; likewise for ffmpeg and ffprobe.
 QString toolFileName(Tool tool);
+QString toolFileName(Tool tool, System system);
 
 // The application's support folder; throws QuorError when the system has none.
 QString supportFolder();
@@ -23,13 +35,22 @@ QString toolsFolder();
 
 // A tool's full path inside the given tools folder.
 QString toolPath(const QString &toolsFolder, Tool tool);
+QString toolPath(const QString &toolsFolder, Tool tool, System system);
 
 // Name of the yt-dlp release asset that runs on this system, or empty when none does.
 QString ytDlpReleaseAssetName();
+// The same for a system and a processor architecture as QSysInfo::currentCpuArchitecture() names
+// it: on Windows "yt-dlp.exe" whatever the processor (Windows on ARM runs it too), on macOS
+// "yt-dlp_macos", on Linux "yt-dlp_linux" (x86_64) or "yt-dlp_linux_aarch64" (arm64); empty for
+// other processors and systems.
+QString ytDlpReleaseAssetName(System system, const QString &cpuArchitecture);
 
 // Hides the tools folder from casual browsing where the system has such a notion (Windows "attrib +h").
 // Waits for the command; its result is ignored.
 QCoro::Task<> hideFolder(const QString &path);
+// The command that does it, the program first: "attrib", "+h" and the folder in the system's own
+// separators on Windows; nothing where folders are not hidden.
+std::optional<QStringList> hideFolderCommand(const QString &path, System system);
 
 // Prepares a tool's process (yt-dlp, and the ffmpeg it starts) so that nothing of it outlives the
 // application. Call before start(). Once started:
@@ -60,5 +81,6 @@ std::optional<QString> downloadsFolderPath();
 // The file name of a shared library by its base name and major version, as the system names it:
 // ("avformat", 59) gives "libavformat.so.59" on Linux, "avformat-59.dll" on Windows.
 QString sharedLibraryFile(const QString &name, int majorVersion);
+QString sharedLibraryFile(const QString &name, int majorVersion, System system);
 
 } // namespace Platform
