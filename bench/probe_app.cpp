@@ -1,9 +1,11 @@
-// The application as main() starts it (QApplication, QuorApp::configureApplication, QuorApp, show,
-// exec), measured by bench_startup and bench_idle: it reports when the main window (the dashboard)
-// has painted its first frame. See ProbeWindow.h for its command line and what it writes.
+// The application as main() starts it (QApplication, QuorApp::configureApplication, the
+// single-instance channel, QuorApp, show, exec), measured by bench_startup and bench_idle: it
+// reports when the main window (the dashboard) has painted its first frame. See ProbeWindow.h for
+// its command line and what it writes.
 
 #include "ProbeWindow.h"
 #include "app/QuorApp.h"
+#include "base/SingleInstance.h"
 #include "screens/DashboardScreen.h"
 
 #include <QApplication>
@@ -13,6 +15,9 @@ int main(int argc, char *argv[])
     probe::Probe::dieWithParent();
     QApplication application(argc, argv);
     QuorApp::configureApplication(application);
+    SingleInstance instance;
+    if (instance.start({}) == SingleInstance::Role::HandedOver)
+        return 1;
     QuorApp app;
     probe::Probe probe(app, argc, argv, [](QWidget *widget) {
         for (QObject *object = widget; object; object = object->parent()) {

@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
 #define QUOR_HAVE_FORK_WITHOUT_HANDLERS 1 // _Fork() and close_range()
 #endif
@@ -432,6 +433,43 @@ std::optional<QString> downloadsFolderPath()
     if (path.isEmpty() || !QFileInfo(path).isDir())
         return std::nullopt;
     return path;
+}
+
+QString instanceChannelName()
+{
+#if defined(Q_OS_WIN)
+    // Pipe names are shared by every user of the machine: the user's name keeps them apart.
+    return QStringLiteral("quor-instance-") + qEnvironmentVariable("USERNAME");
+#else
+    // The runtime folder is the user's alone (mode 0700), and removed when the user logs out.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        return QDir(runtime).filePath(QStringLiteral("quor.instance"));
+    return QDir::temp().filePath(QStringLiteral("quor-%1.instance").arg(currentUserId()));
+#endif
+}
+
+qint64 currentUserId()
+{
+#if defined(Q_OS_UNIX)
+    return static_cast<qint64>(::getuid());
+#else
+    return -1;
+#endif
+}
+
+std::optional<qint64> localPeerUserId(qintptr socketDescriptor)
+{
+#if defined(Q_OS_LINUX)
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    if (::getsockopt(static_cast<int>(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return -1; // unknown counts as a stranger
+    return static_cast<qint64>(credentials.uid);
+#else
+    Q_UNUSED(socketDescriptor);
+    return std::nullopt;
+#endif
 }
 
 } // namespace Platform

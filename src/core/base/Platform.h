@@ -83,4 +83,15 @@ std::optional<QString> downloadsFolderPath();
 QString sharedLibraryFile(const QString &name, int majorVersion);
 QString sharedLibraryFile(const QString &name, int majorVersion, System system);
 
+// The single-instance channel's name: a socket in the user's runtime folder on Linux, a named pipe
+// with the user's name on Windows.
+QString instanceChannelName();
+
+// The user this process runs as (the user id on Unix; -1 on Windows, where it is not needed).
+qint64 currentUserId();
+
+// The user at the other end of a connected local socket: its user id on Linux (-1 when it cannot
+// be read); nothing on Windows, where the pipe's access list already keeps other users out.
+std::optional<qint64> localPeerUserId(qintptr socketDescriptor);
+
 } // namespace Platform

@@ -68,15 +68,27 @@ QuorApp::QuorApp(Options options, QWidget *parent)
     navigatorKey().install(m_navigator);
     // The icon the desktop lists, once the first frame is out: reading it loads the SVG renderer.
     QTimer::singleShot(iconDelay, this, [this] { setWindowIcon(QIcon(QString::fromLatin1(windowIconPath))); });
-    // The addresses wait for the main window: the tools may have to be set up first.
-    if (!m_addresses.isEmpty()) {
-        connect(m_navigator, &Navigator::pageChanged, this, [this](QWidget *page) {
-            auto *dashboard = qobject_cast<DashboardScreen *>(page);
-            if (!dashboard)
-                return;
-            for (const QString &address : std::exchange(m_addresses, {}))
-                dashboard->downloadBar()->takeAddress(address, QStringLiteral("Link added"));
-        });
-    }
+    // Addresses wait for the main window: the tools may have to be set up first.
+    connect(m_navigator, &Navigator::pageChanged, this, &QuorApp::addWaitingAddresses);
     m_navigator->push(new LoaderScreen(std::move(options.loader)));
+}
+
+void QuorApp::takeRequest(const QStringList &addresses)
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+    m_addresses += addresses;
+    addWaitingAddresses();
+}
+
+void QuorApp::addWaitingAddresses()
+{
+    // The main window takes them even while a page lies over it.
+    auto *dashboard = m_navigator->findChild<DashboardScreen *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!dashboard)
+        return;
+    for (const QString &address : std::exchange(m_addresses, {}))
+        dashboard->downloadBar()->takeAddress(address, QStringLiteral("Link added"));
 }

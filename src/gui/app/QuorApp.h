@@ -42,11 +42,17 @@ public:
 
     Navigator *navigator() const { return m_navigator; }
 
+    // A later start's request: the window comes to the front (shown, not minimised, active) and the
+    // addresses are added like pasted links, once the main window is there.
+    void takeRequest(const QStringList &addresses);
+
     // The window's icon, the one the desktop entry names; set a moment after start.
     static constexpr char windowIconPath[] = ":/assets/desktop/io.quor.VideoDownloader.svg";
     static constexpr std::chrono::milliseconds iconDelay{300};
 
 private:
+    void addWaitingAddresses();
+
     Navigator *m_navigator;
     QStringList m_addresses;
 };

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/QuorApp.h"
+#include "base/SingleInstance.h"
 
 #include <QApplication>
 
@@ -22,9 +23,14 @@ int main(int argc, char *argv[])
         return failed ? 2 : 0;
     }
     QuorApp::configureApplication(application);
+    // One window per user: a later start hands its addresses to the running one and ends.
+    SingleInstance instance;
+    if (instance.start(request.addresses) == SingleInstance::Role::HandedOver)
+        return 0;
     QuorApp::Options options;
     options.addresses = request.addresses;
     QuorApp app(std::move(options));
+    QObject::connect(&instance, &SingleInstance::requested, &app, &QuorApp::takeRequest);
     app.show();
     return application.exec();
 }
