@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -151,6 +152,7 @@ private Q_SLOTS:
     void laterKeepsChecksQuietForAnHour();
     void updateNowDownloadsAndRestarts_data();
     void updateNowDownloadsAndRestarts();
+    void debianPackageGoesToThePackageInstaller();
     void failedDownloadShowsTheError_data();
     void failedDownloadShowsTheError();
     void restartNow_data();
@@ -497,6 +499,63 @@ void TestUpdateManager::updateNowDownloadsAndRestarts()
     QCOMPARE(m_exitCodes, QList<int>{0});
     QCOMPARE(openTitles(), QStringList());
     QVERIFY(consoleStarting(QStringLiteral("Error")).isEmpty());
+}
+
+// On a machine that installs Debian packages, the version file's package for its architecture is
+// downloaded (under its own name, checked against its own digest) and handed to the desktop's
+// package installer through xdg-open; the Windows installer the file names beside it is not
+// touched.
+void TestUpdateManager::debianPackageGoesToThePackageInstaller()
+{
+    const QString architecture = Platform::debianArchitecture();
+    if (architecture.isEmpty())
+        QSKIP("This system does not install Debian packages");
+    const QByteArray bytes = installerBytes();
+    const QString packageRoute = QStringLiteral("/releases/quor_1.0.2-2_%1.deb").arg(architecture);
+    const QJsonObject file{
+        {QStringLiteral("version_code"), QUOR_BUILD_NUMBER + 1},
+        {QStringLiteral("update_url"), m_server.url(QStringLiteral("/releases/quor_setup.exe"))},
+        {QStringLiteral("sha256"), sha256Of("the Windows installer")},
+        {QStringLiteral("release_notes"), QStringLiteral("Fixes")},
+        {QStringLiteral("deb"),
+         QJsonObject{{architecture,
+                      QJsonObject{{QStringLiteral("update_url"), m_server.url(packageRoute)},
+                                  {QStringLiteral("sha256"), sha256Of(bytes)}}}}},
+    };
+    m_server.setResponse(VersionFile,
+                         FixtureResponse{.contentType = "application/json", .body = QJsonDocument(file).toJson()});
+    m_server.setResponse(packageRoute, FixtureResponse{.body = bytes});
+
+    // The desktop's opener, as the real launcher finds it on PATH: it writes down what it was given.
+    QTemporaryDir programs;
+    QVERIFY(programs.isValid());
+    const QString opened = programs.filePath(QStringLiteral("opened"));
+    QVERIFY(writeFile(programs.filePath(QStringLiteral("xdg-open")),
+                      "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + QFile::encodeName(opened) + "'\n"));
+    QVERIFY(Platform::makeExecutable(programs.filePath(QStringLiteral("xdg-open"))));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(programs.path()) + ':' + path);
+    const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+    UpdateManager::setHooks({
+        .now = [this] { return m_now; },
+        .launch = {}, // the real one
+        .exit = [this](int exitCode) { m_exitCodes.append(exitCode); },
+    });
+
+    QVERIFY(!check());
+    QTest::mouseClick(openDialog(QStringLiteral("Update Available"))->button(QStringLiteral("Update Now")),
+                      Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(openDialog(QStringLiteral("Update Downloaded")), NetworkWait);
+    const QString package = QDir(Platform::supportFolder()).filePath(QFileInfo(packageRoute).fileName());
+    QCOMPARE(readFile(package), bytes);
+    QCOMPARE(m_server.requestCount(QStringLiteral("/releases/quor_setup.exe")), 0);
+
+    QTest::mouseClick(openDialog(QStringLiteral("Update Downloaded"))->button(QStringLiteral("Restart Now")),
+                      Qt::LeftButton);
+    QTRY_COMPARE(readFile(opened, QByteArray()).trimmed(), QFile::encodeName(package));
+    QCOMPARE(m_exitCodes, QList<int>{0});
+    QVERIFY(consoleStarting(QStringLiteral("Error")).isEmpty());
+    QVERIFY(consoleStarting(QStringLiteral("Failed")).isEmpty());
 }
 
 void TestUpdateManager::failedDownloadShowsTheError_data()

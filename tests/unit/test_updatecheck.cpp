@@ -54,6 +54,8 @@ private Q_SLOTS:
     void runningBuildIsThisProjectsBuild();
     void readOffer_data();
     void readOffer();
+    void readOfferPicksThisMachinesPackage_data();
+    void readOfferPicksThisMachinesPackage();
     void fetchUpdateInfo_data();
     void fetchUpdateInfo();
     void unusableServerSettingMakesNoRequest_data();
@@ -168,6 +170,72 @@ void TestUpdateCheck::readOffer()
         }
     } catch (const QuorError &thrown) {
         QVERIFY2(expected < 0, qPrintable(thrown.message()));
+        QCOMPARE(thrown.message(), error);
+    }
+}
+
+void TestUpdateCheck::readOfferPicksThisMachinesPackage_data()
+{
+    QTest::addColumn<QByteArray>("packages");  // the "deb" member, or empty for none
+    QTest::addColumn<QString>("architecture"); // empty: a system without Debian packages (Windows)
+    QTest::addColumn<QString>("url");          // the address offered, or empty when refused
+    QTest::addColumn<QString>("sha256");
+    QTest::addColumn<QString>("error");
+    const QString exe = QStringLiteral("https://example.org/quor_setup.exe");
+    const QString deb = QStringLiteral("https://example.org/quor_1.1.0-8_amd64.deb");
+    const QByteArray both = R"({"amd64": {"update_url": "https://example.org/quor_1.1.0-8_amd64.deb",
+                                          "sha256": "debdigest"},
+                                "arm64": {"update_url": "https://example.org/quor_1.1.0-8_arm64.deb"}})";
+    QTest::newRow("windows reads the top level") << both << QString() << exe << "exedigest"
+                                                 << "";
+    QTest::newRow("amd64 takes its package") << both << "amd64" << deb << "debdigest"
+                                             << "";
+    QTest::newRow("arm64 takes its package, no digest") << both << "arm64"
+                                                        << "https://example.org/quor_1.1.0-8_arm64.deb"
+                                                        << ""
+                                                        << "";
+    QTest::newRow("no package for this machine") << both << "i386" << exe << "exedigest"
+                                                 << "";
+    QTest::newRow("no packages at all") << QByteArray() << "amd64" << exe << "exedigest"
+                                        << "";
+    QTest::newRow("packages not an object") << QByteArray("[]") << "amd64" << QString() << ""
+                                            << "\"deb\" in the update info is an array, not an object.";
+    QTest::newRow("package not an object") << QByteArray(R"({"amd64": "quor.deb"})") << "amd64" << QString() << ""
+                                           << "\"deb\".\"amd64\" in the update info is a string, not an object.";
+    QTest::newRow("package without an address")
+        << QByteArray(R"({"amd64": {"sha256": "debdigest"}})") << "amd64" << QString() << ""
+        << "\"update_url\" in the update info is missing, not a string.";
+    QTest::newRow("package over plain HTTP")
+        << QByteArray(R"({"amd64": {"update_url": "http://example.org/quor.deb"}})") << "amd64" << QString() << ""
+        << "The update address must be reached over HTTPS: http://example.org/quor.deb";
+    QTest::newRow("windows ignores a broken member") << QByteArray("12") << QString() << exe << "exedigest"
+                                                     << "";
+}
+
+// One version file serves every system: a machine that installs Debian packages takes the one for
+// its architecture, others the top-level installer.
+void TestUpdateCheck::readOfferPicksThisMachinesPackage()
+{
+    QFETCH(QByteArray, packages);
+    QFETCH(QString, architecture);
+    QFETCH(QString, url);
+    QFETCH(QString, sha256);
+    QFETCH(QString, error);
+    QByteArray json = R"({"version_code": 8, "release_notes": "Fixes",
+                          "update_url": "https://example.org/quor_setup.exe", "sha256": "exedigest")";
+    if (!packages.isEmpty())
+        json += ", \"deb\": " + packages;
+    const QJsonObject versionFile = QJsonDocument::fromJson(json + '}').object();
+    QVERIFY(!versionFile.isEmpty());
+    try {
+        const UpdateCheck::Offer offer = UpdateCheck::readOffer(versionFile, 7, architecture);
+        QVERIFY2(!url.isEmpty(), "refusal expected");
+        QVERIFY(offer.newer);
+        QCOMPARE(offer.updateUrl, url);
+        QCOMPARE(offer.sha256, sha256);
+        QCOMPARE(offer.releaseNotes, QStringLiteral("Fixes"));
+    } catch (const QuorError &thrown) {
+        QVERIFY2(url.isEmpty(), qPrintable(thrown.message()));
         QCOMPARE(thrown.message(), error);
     }
 }

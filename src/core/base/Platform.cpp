@@ -472,4 +472,18 @@ std::optional<qint64> localPeerUserId(qintptr socketDescriptor)
 #endif
 }
 
+QString debianArchitecture()
+{
+#if defined(Q_OS_LINUX)
+    const QString cpu = QSysInfo::currentCpuArchitecture();
+    if (cpu == QLatin1String("x86_64"))
+        return QStringLiteral("amd64");
+    if (cpu == QLatin1String("arm64"))
+        return QStringLiteral("arm64");
+    if (cpu == QLatin1String("i386"))
+        return QStringLiteral("i386");
+#endif
+    return QString();
+}
+
 } // namespace Platform

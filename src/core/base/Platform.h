@@ -94,4 +94,8 @@ qint64 currentUserId();
 // be read); nothing on Windows, where the pipe's access list already keeps other users out.
 std::optional<qint64> localPeerUserId(qintptr socketDescriptor);
 
+// The Debian name of this machine's architecture ("amd64", "arm64", "i386") on Linux, the kind of
+// package an update comes in there; empty elsewhere, and on Linux machines of other kinds.
+QString debianArchitecture();
+
 } // namespace Platform

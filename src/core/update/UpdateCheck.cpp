@@ -102,7 +102,7 @@ QCoro::Task<QJsonObject> fetchUpdateInfo(HttpTransfer::Options options)
     co_return Json::parseObject(answer.body, QStringLiteral("The update info from %1").arg(address));
 }
 
-Offer readOffer(const QJsonObject &versionFile, qint64 build)
+Offer readOffer(const QJsonObject &versionFile, qint64 build, const QString &debianArchitecture)
 {
     const QJsonValue versionCode = versionFile.value(QStringLiteral("version_code"));
     if (!versionCode.isDouble())
@@ -115,12 +115,26 @@ Offer readOffer(const QJsonObject &versionFile, qint64 build)
     offer.newer = code >= 0x1p63 || (code >= -0x1p63 && static_cast<qint64>(std::ceil(code)) > build);
     if (!offer.newer)
         return offer;
-    offer.updateUrl = requireString(versionFile, QStringLiteral("update_url"));
+    // The package for this machine, where the file names one; else the top-level installer.
+    QJsonObject installer = versionFile;
+    if (!debianArchitecture.isEmpty()) {
+        const QJsonValue packages = versionFile.value(QStringLiteral("deb"));
+        if (!packages.isUndefined() && !packages.isObject())
+            throw QuorError(
+                QStringLiteral("\"deb\" in the update info is %1, not an object.").arg(jsonTypeName(packages)));
+        const QJsonValue package = packages.toObject().value(debianArchitecture);
+        if (!package.isUndefined() && !package.isObject())
+            throw QuorError(QStringLiteral("\"deb\".\"%1\" in the update info is %2, not an object.")
+                                .arg(debianArchitecture, jsonTypeName(package)));
+        if (package.isObject())
+            installer = package.toObject();
+    }
+    offer.updateUrl = requireString(installer, QStringLiteral("update_url"));
     // The installer is a program: it comes over HTTPS, like the version file that vouches for it.
     if (!isTrustedSource(QUrl(offer.updateUrl, QUrl::StrictMode)))
         throw QuorError(QStringLiteral("The update address must be reached over HTTPS: %1").arg(offer.updateUrl));
     offer.releaseNotes = requireString(versionFile, QStringLiteral("release_notes"));
-    offer.sha256 = versionFile.value(QStringLiteral("sha256")).toString();
+    offer.sha256 = installer.value(QStringLiteral("sha256")).toString();
     return offer;
 }
 

@@ -2,6 +2,7 @@
 // build number, the quiet period after "Later" and where the installer goes.
 #pragma once
 
+#include "base/Platform.h"
 #include "base/PreferenceKeys.h"
 
 #include "net/HttpTransfer.h"
@@ -54,7 +55,14 @@ QCoro::Task<QJsonObject> fetchUpdateInfo(HttpTransfer::Options options = {});
 // Reads the version file against the running build. "version_code" must be a number; when it is
 // greater than `build`, "update_url" and "release_notes" must be strings, and "update_url" must
 // be reached over HTTPS (plain HTTP only on this machine). Throws QuorError.
-Offer readOffer(const QJsonObject &versionFile, qint64 build);
+//
+// One version file serves every system. Where updates come as Debian packages
+// (`debianArchitecture` not empty, see Platform::debianArchitecture()), a member
+// "deb": {"<architecture>": {"update_url": "...deb", "sha256": "..."}} names the package for this
+// machine's architecture, in place of the top-level "update_url" and "sha256" (which name the
+// Windows installer); without one for this architecture the top-level address is offered.
+Offer readOffer(const QJsonObject &versionFile, qint64 build,
+                const QString &debianArchitecture = Platform::debianArchitecture());
 
 // True while the quiet period stored in the preferences has not ended at `now` (ms since 1970).
 bool isQuiet(qint64 now);

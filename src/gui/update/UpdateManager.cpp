@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
 #include <QUrl>
 
@@ -35,6 +36,12 @@ const QString LauncherFailedMessage = QStringLiteral("Failed to restart the appl
 
 UpdateManager::LaunchResult openWithSystem(const QString &path)
 {
+#if defined(Q_OS_LINUX)
+    // The desktop's own opener, whatever the window system: a Debian package goes to the desktop's
+    // package installer. It is not waited for: with no desktop running, it waits for the program.
+    if (QProcess::startDetached(QStringLiteral("xdg-open"), {path}))
+        return {true, QString()};
+#endif
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         return {true, QString()};
     return {false, QStringLiteral("The system could not open %1.").arg(QDir::toNativeSeparators(path))};
