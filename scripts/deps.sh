@@ -33,3 +33,6 @@ QUOR_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 QUOR_TEST_PACKAGES=(yt-dlp ffmpeg xvfb xauth imagemagick dbus-daemon)
 # What scripts/check-install needs: the validators of desktop entries and AppStream metadata.
 QUOR_INSTALL_CHECK_PACKAGES=(desktop-file-utils appstream imagemagick)
+# What scripts/package needs: dpkg-shlibdeps (and the file command CPack runs) for the package's
+# dependencies.
+QUOR_PACKAGE_PACKAGES=(dpkg-dev file)
