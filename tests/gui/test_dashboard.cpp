@@ -1277,6 +1277,15 @@ void TestDashboard::searchAndStatusNarrowTheList()
     page->searchField()->setText(s("nothing like this"));
     QCOMPARE(page->selectedId(), std::nullopt);
     QVERIFY(page->noMatchLabel()->isVisible());
+    // The field's clear button shows while there is text, and clears it.
+    auto *clear = page->searchField()->findChild<QAction *>(s("clearSearch"));
+    QVERIFY(clear);
+    QCOMPARE(clear->text(), s("Clear search"));
+    QVERIFY(clear->isVisible());
+    clear->trigger();
+    QCOMPARE(page->searchField()->text(), QString());
+    QVERIFY(!clear->isVisible());
+    QCOMPARE(table->model()->rowCount(), 5);
 }
 
 // Pasting an address that is listed already as the same type and format asks first; a different

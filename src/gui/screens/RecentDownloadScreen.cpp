@@ -151,13 +151,18 @@ QWidget *RecentDownloadPage::_buildSecondBar()
 
     m_search = makeSearchField();
     m_search->setAccessibleName(QStringLiteral("Search downloads"));
-    m_search->setClearButtonEnabled(true);
-    // The clear button is read out by its action's words.
-    if (auto *clear = m_search->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction"))) {
-        clear->setText(QStringLiteral("Clear search"));
-        clear->setToolTip(QStringLiteral("Clear search"));
-    }
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+    // A clear button of our own drawing, shown while there is text: the line edit's own would load
+    // the desktop's icon theme at start for its picture (a megabyte and more).
+    QAction *clear = m_search->addAction(
+        Icons::tintedIcon(QStringLiteral("assets/icons/clear.svg"), Theme::iconQuiet, QSize(16, 16)),
+        QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("clearSearch"));
+    clear->setText(QStringLiteral("Clear search"));
+    clear->setToolTip(QStringLiteral("Clear search"));
+    clear->setVisible(false);
+    connect(clear, &QAction::triggered, m_search, &QLineEdit::clear);
+    connect(m_search, &QLineEdit::textChanged, this, [this, clear](const QString &text) {
+        clear->setVisible(!text.isEmpty());
         m_filter->setSearchText(text);
         filterChanged();
     });
