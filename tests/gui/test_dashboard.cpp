@@ -123,6 +123,11 @@ private Q_SLOTS:
     void rowsShowWhatTheEngineHolds();
     void rowMenuReachesTheDownload();
     void doubleClickEnterAndDeleteActOnRows();
+    void tabFollowsTheReadingOrder();
+    void keysChooseScreensAndFindTheSearch();
+    void keysMoveTheSelectionAndPauseOrResume();
+    void emptyListSaysWhatToDo();
+    void windowRemembersItsPlace();
     void searchAndStatusNarrowTheList_data();
     void searchAndStatusNarrowTheList();
     void pastingAListedLinkAsksFirst();
@@ -1191,6 +1196,210 @@ void TestDashboard::doubleClickEnterAndDeleteActOnRows()
     // With nothing selected, Delete does nothing.
     QTest::keyClick(table, Qt::Key_Delete);
     QCOMPARE(table->model()->rowCount(), 2);
+}
+
+// Tab walks the window as it is read: the bar, the screen's search field, its tool buttons and its
+// list, then the sidebar; Shift+Tab walks back.
+void TestDashboard::tabFollowsTheReadingOrder()
+{
+    auto window = makeWindow();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QWidget *paste = window->downloadBar()->pasteButton();
+    paste->setFocus(Qt::TabFocusReason);
+    QStringList stops;
+    for (int i = 0; i < 30 && (stops.isEmpty() || QApplication::focusWidget() != paste); ++i) {
+        stops << QApplication::focusWidget()->accessibleName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    const QStringList expected{s("Paste Link"),
+                               s("Download Type Audio"),
+                               s("Quality 320k"),
+                               s("Format mp3"),
+                               s("Save To Downloads"),
+                               s("Settings"),
+                               s("Profile"),
+                               s("Search downloads"),
+                               s("Filter"),
+                               s("Downloads"),
+                               s("Recents"),
+                               s("All Files"),
+                               s("Audio"),
+                               s("Video"),
+                               s("Playlist"),
+                               s("Buy Me Quors")};
+    QVERIFY2(stops == expected, qPrintable(stops.join(QLatin1String(" | "))));
+    QCOMPARE(QApplication::focusWidget(), paste);
+    QTest::keyClick(paste, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->accessibleName(), s("Buy Me Quors"));
+
+    // Another screen takes the place of the first in the same order.
+    QTest::keyClick(window.get(), Qt::Key_2, Qt::AltModifier);
+    paste->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 7; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY2(window->currentScreen()->isAncestorOf(QApplication::focusWidget()),
+             qPrintable(QApplication::focusWidget()->accessibleName() + QLatin1Char(' ')
+                        + QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())));
+}
+
+// Alt+1 ... Alt+5 choose the sidebar's entries and the keyboard goes on in the screen chosen;
+// Ctrl+F goes to the search field with its text selected.
+void TestDashboard::keysChooseScreensAndFindTheSearch()
+{
+    auto window = makeWindow();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    const QStringList titles{s("Recents"), s("All Files"), s("Audio"), s("Video"), s("Playlist")};
+    for (int i = titles.size() - 1; i >= 0; --i) {
+        QTest::keyClick(window.get(), Qt::Key(Qt::Key_1 + i), Qt::AltModifier);
+        QCOMPARE(window->selectedItem(), titles.at(i));
+        QVERIFY(window->sidebarEntry(titles.at(i))->isSelected());
+        QVERIFY2(QApplication::focusWidget() && window->currentScreen()->isAncestorOf(QApplication::focusWidget()),
+                 qPrintable(titles.at(i)));
+    }
+    RecentDownloadPage *page = window->recentDownloadKey();
+    page->searchField()->setText(s("old words"));
+    window->downloadBar()->pasteButton()->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), page->searchField());
+    QCOMPARE(page->searchField()->selectedText(), s("old words"));
+    QTest::keyClicks(page->searchField(), s("new"));
+    QCOMPARE(page->searchField()->text(), s("new"));
+}
+
+// In the list the arrows, Home and End move the selection, framing the row the keyboard is on;
+// Space pauses the selected download while it runs and resumes it when it does not; a click takes
+// the frame away.
+void TestDashboard::keysMoveTheSelectionAndPauseOrResume()
+{
+    QVERIFY(testsupport::makeFakeTools(Platform::toolsFolder()));
+    const auto noTools = qScopeGuard([] { QDir(Platform::toolsFolder()).removeRecursively(); });
+    DownloadEntry a = storedEntry(s("a"), s("Alpha"));
+    DownloadEntry b = storedEntry(s("b"), s("Beta"));
+    DownloadEntry c = storedEntry(s("c"), s("Gamma"));
+    HistoryStore::instance().write(DownloadHistory::encode({a, b, c}, QDateTime::currentMSecsSinceEpoch()));
+    auto window = makeWindow();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    RecentDownloadPage *page = window->recentDownloadKey();
+    QTableView *table = page->table();
+    QTRY_COMPARE(table->model()->rowCount(), 3);
+    const auto idAt = [table](int row) {
+        return table->model()->index(row, 0).data(DownloadListModel::IdRole).toString();
+    };
+
+    // Tab into the list: the first row is framed, nothing selected yet.
+    page->searchField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page->searchField(), Qt::Key_Tab); // Filter
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), table);
+    QCOMPARE(page->keyboardRowId(), idAt(0));
+    QTest::keyClick(table, Qt::Key_Down);
+    QCOMPARE(page->selectedId(), std::optional<QString>(idAt(1)));
+    QCOMPARE(page->keyboardRowId(), idAt(1));
+    QTest::keyClick(table, Qt::Key_End);
+    QCOMPARE(page->selectedId(), std::optional<QString>(idAt(2)));
+    QTest::keyClick(table, Qt::Key_Down); // the last row stays
+    QCOMPARE(page->selectedId(), std::optional<QString>(idAt(2)));
+    QTest::keyClick(table, Qt::Key_Home);
+    QCOMPARE(page->selectedId(), std::optional<QString>(idAt(0)));
+    QTest::keyClick(table, Qt::Key_Up);
+    QCOMPARE(page->selectedId(), std::optional<QString>(idAt(0)));
+    QVERIFY(page->toolButton(s("Delete"))->isEnabled());
+    // A click selects without a frame; leaving the list takes the frame away too.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(1, 0)).center());
+    QCOMPARE(page->selectedId(), std::optional<QString>(idAt(1)));
+    QCOMPARE(page->keyboardRowId(), QString());
+    QTest::keyClick(table, Qt::Key_Up);
+    QCOMPARE(page->keyboardRowId(), idAt(0));
+    page->searchField()->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(page->keyboardRowId(), QString());
+
+    // Space on a completed download does nothing; on a running one it pauses, then resumes.
+    DownloadManager *engine = window->downloadManager();
+    table->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(table, Qt::Key_Space);
+    QCOMPARE(engine->downloads().at(engine->indexOf(idAt(0))).status(), s("Completed"));
+    QApplication::clipboard()->setText(testsupport::fakeAddress(s("slow"), s("Long one")));
+    QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(table->model()->rowCount(), 4, 30000);
+    const QString running = idAt(0);
+    const auto statusOf = [engine](const QString &id) { return engine->downloads().at(engine->indexOf(id)).status(); };
+    QTRY_VERIFY_WITH_TIMEOUT(statusOf(running).endsWith(QLatin1Char('%')), 30000);
+    table->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(table, Qt::Key_Home);
+    QCOMPARE(page->selectedId(), std::optional<QString>(running));
+    QTest::keyClick(table, Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(running), s("Paused"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->isIdle(), 30000); // its process has ended
+    QTest::keyClick(table, Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(running), s("Completed"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->isIdle(), 30000);
+}
+
+// An empty list says how to fill it; the words give way to the first row.
+void TestDashboard::emptyListSaysWhatToDo()
+{
+    QVERIFY(testsupport::makeFakeTools(Platform::toolsFolder()));
+    const auto noTools = qScopeGuard([] { QDir(Platform::toolsFolder()).removeRecursively(); });
+    auto window = makeWindow();
+    RecentDownloadPage *page = window->recentDownloadKey();
+    QLabel *words = page->noMatchLabel();
+    QTRY_VERIFY(words->isVisible());
+    QCOMPARE(words->text(), s("No downloads yet. Copy a link and press Paste Link."));
+    QCOMPARE(words->accessibleName(), words->text());
+    QApplication::clipboard()->setText(testsupport::fakeAddress(s("ok"), s("First")));
+    QTest::mouseClick(window->downloadBar()->pasteButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(page->table()->model()->rowCount(), 1, 30000);
+    QVERIFY(!words->isVisible());
+    // A mouse click on Paste Link leaves the focus (and its frame) where it was.
+    QVERIFY(!window->downloadBar()->pasteButton()->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(window->downloadManager()->isIdle(), 30000);
+    QTest::keyClick(page->table(), Qt::Key_Delete); // nothing selected: nothing removed
+    page->selectDownload(page->table()->model()->index(0, 0).data(DownloadListModel::IdRole).toString());
+    page->table()->setFocus();
+    QTest::keyClick(page->table(), Qt::Key_Delete);
+    QTRY_VERIFY(words->isVisible());
+    QCOMPARE(words->text(), s("No downloads yet. Copy a link and press Paste Link."));
+}
+
+// The window opens where it was closed, as large as it was, and maximised when it was.
+void TestDashboard::windowRemembersItsPlace()
+{
+    const QRect place(QPoint(40, 30), QSize(1100, 700));
+    {
+        QuorApp app;
+        app.setGeometry(place);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QCOMPARE(app.geometry(), place);
+        app.close();
+    }
+    {
+        QuorApp app;
+        QCOMPARE(app.geometry(), place);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QCOMPARE(app.geometry(), place);
+        QVERIFY(!app.isMaximized());
+        app.showMaximized();
+        QTRY_VERIFY(app.isMaximized());
+        app.close();
+    }
+    {
+        QuorApp app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QVERIFY(app.isMaximized());
+        // Back to normal, it takes the place it had before it was maximised.
+        app.showNormal();
+        QTRY_COMPARE(app.geometry(), place);
+    }
+    // Nothing readable stored: the usual size.
+    Preferences::instance().setText(s("windowGeometry"), s("not a geometry"));
+    QuorApp app;
+    QCOMPARE(app.size(), QSize(1240, 800));
 }
 
 void TestDashboard::searchAndStatusNarrowTheList_data()

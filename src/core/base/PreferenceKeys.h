@@ -21,5 +21,8 @@ inline constexpr QLatin1String ytDlpLastUpdateCheck{"ytDlpLastUpdateCheck"};
 inline constexpr QLatin1String concurrentDownloads{"concurrentDownloads"};
 // "false" keeps downloads that end from telling the desktop; they tell it otherwise.
 inline constexpr QLatin1String notifications{"notifications"};
+// The main window's size, position and maximised state as the window system last had them
+// (QWidget::saveGeometry, in Base64).
+inline constexpr QLatin1String windowGeometry{"windowGeometry"};
 
 } // namespace PreferenceKeys

@@ -3,12 +3,15 @@
 #include "app/AppStyle.h"
 #include "app/Navigator.h"
 #include "app/Theme.h"
+#include "base/PreferenceKeys.h"
+#include "base/Preferences.h"
 #include "download/DownloadManager.h"
 #include "screens/DashboardScreen.h"
 #include "screens/LoaderScreen.h"
 #include "widgets/DownloadBar.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QIcon>
 #include <QPalette>
 #include <QTimer>
@@ -60,6 +63,7 @@ QuorApp::QuorApp(Options options, QWidget *parent)
     setObjectName(QStringLiteral("QuorApp"));
     resize(1240, 800);
     setMinimumSize(1000, 640);
+    restoreWindowGeometry();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -91,4 +95,25 @@ void QuorApp::addWaitingAddresses()
         return;
     for (const QString &address : std::exchange(m_addresses, {}))
         dashboard->downloadBar()->takeAddress(address, QStringLiteral("Link added"));
+}
+
+void QuorApp::closeEvent(QCloseEvent *event)
+{
+    saveWindowGeometry();
+    QWidget::closeEvent(event);
+}
+
+void QuorApp::saveWindowGeometry() const
+{
+    Preferences::instance().setText(PreferenceKeys::windowGeometry, QString::fromLatin1(saveGeometry().toBase64()));
+}
+
+void QuorApp::restoreWindowGeometry()
+{
+    const std::optional<QString> stored = Preferences::instance().text(PreferenceKeys::windowGeometry);
+    if (!stored)
+        return;
+    // Unreadable data changes nothing; Qt puts a window whose place is on no screen now (a monitor
+    // unplugged) back on one.
+    restoreGeometry(QByteArray::fromBase64(stored->toLatin1()));
 }

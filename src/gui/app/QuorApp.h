@@ -50,8 +50,14 @@ public:
     static constexpr char windowIconPath[] = ":/assets/desktop/io.quor.VideoDownloader.svg";
     static constexpr std::chrono::milliseconds iconDelay{300};
 
+protected:
+    // Keeps the window's size, position and maximised state for the next start.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void addWaitingAddresses();
+    void restoreWindowGeometry();
+    void saveWindowGeometry() const;
 
     Navigator *m_navigator;
     QStringList m_addresses;

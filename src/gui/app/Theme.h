@@ -25,6 +25,9 @@ inline constexpr QColor line{0xE2, 0xE8, 0xF0};
 inline constexpr QColor hover{0xED, 0xF2, 0xF7};
 // The main window's background.
 inline constexpr QColor canvas{0xF7, 0xF8, 0xFA};
+// The selected row of a list: a light tint of the accent, apart from the grey of a progress track
+// and from the hover colour.
+inline constexpr QColor selection{0xF8, 0xE9, 0xE3};
 // Marked rows and folders.
 inline constexpr QColor marked{0x21, 0x96, 0xF3};
 // Deleting.

@@ -24,9 +24,11 @@
 #include "widgets/Logo.h"
 #include "widgets/SidebarEntry.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPaintEvent>
@@ -58,6 +60,20 @@ protected:
         painter.fillRect(QRect(width() - 1, 0, 1, height()), QColor(0xED, 0xF0, 0xF4));
     }
 };
+
+// The widgets under `area` that Tab stops at now (enabled and shown), in the order of the focus chain.
+QList<QWidget *> tabStops(QWidget *area)
+{
+    QList<QWidget *> stops;
+    QWidget *widget = area;
+    do {
+        if (widget != area && area->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus)
+            && !widget->focusProxy() && widget->isEnabled() && widget->isVisibleTo(area))
+            stops << widget;
+        widget = widget->nextInFocusChain();
+    } while (widget && widget != area);
+    return stops;
+}
 
 } // namespace
 
@@ -121,6 +137,23 @@ DashboardScreen::DashboardScreen(QWidget *parent)
     setAcceptDrops(true);
     auto *paste = new QShortcut(QKeySequence::Paste, this);
     connect(paste, &QShortcut::activated, m_bar, &DownloadBar::_setupAutoPaste);
+    // Alt+1 ... Alt+5 choose the sidebar's entries; Ctrl+F goes to the screen's search field.
+    for (int i = 0; i < _sidebarItems.size(); ++i) {
+        auto *choose = new QShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + i)), this);
+        connect(choose, &QShortcut::activated, this, [this, title = _sidebarItems.at(i).title] {
+            selectItem(title);
+            // The keyboard goes on in the screen chosen.
+            if (const QList<QWidget *> stops = m_current ? tabStops(m_current) : QList<QWidget *>(); !stops.isEmpty())
+                stops.first()->setFocus(Qt::ShortcutFocusReason);
+        });
+    }
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        if (auto *search = m_current ? m_current->findChild<QLineEdit *>(QStringLiteral("searchField")) : nullptr) {
+            search->setFocus(Qt::ShortcutFocusReason);
+            search->selectAll();
+        }
+    });
 
     showSelectedScreen();
 }
@@ -128,6 +161,7 @@ DashboardScreen::DashboardScreen(QWidget *parent)
 QWidget *DashboardScreen::_buildSidebar()
 {
     auto *sidebar = new SidebarPanel;
+    m_sidebar = sidebar;
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setFixedWidth(260);
     auto *layout = new QVBoxLayout(sidebar);
@@ -152,6 +186,8 @@ QWidget *DashboardScreen::_buildSidebar()
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab stops at the entries, not at the area that scrolls them.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The entries stand on the sidebar's own background.
     scroll->viewport()->setAutoFillBackground(false);
@@ -286,6 +322,23 @@ void DashboardScreen::showSelectedScreen()
     }
     m_content->layout()->addWidget(screen);
     m_current = screen;
+}
+
+bool DashboardScreen::focusNextPrevChild(bool next)
+{
+    // As a page is read: the bar, the screen (its search field, its tool buttons, its list), then
+    // the sidebar, whose entries Alt+1 ... Alt+5 also reach. Asked at each key, so the rows a
+    // screen adds later take their place too.
+    QList<QWidget *> order = tabStops(m_bar);
+    if (m_current)
+        order += tabStops(m_current);
+    order += tabStops(m_sidebar);
+    const qsizetype at = order.indexOf(QApplication::focusWidget());
+    if (at < 0)
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype count = order.size();
+    order.at((at + (next ? 1 : count - 1)) % count)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void DashboardScreen::addAddress(const QString &url)

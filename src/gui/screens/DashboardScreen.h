@@ -72,6 +72,8 @@ public:
     QHash<QString, std::function<QWidget *()>> _screens;
 
 protected:
+    // Tab goes through the bar, the screen shown, then the sidebar.
+    bool focusNextPrevChild(bool next) override;
     // A link dragged onto the window (as a URL or as text) is added like a pasted one.
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -86,6 +88,7 @@ private:
     DownloadManager *m_manager;
     DownloadBar *m_bar = nullptr;
     QWidget *m_content = nullptr;
+    QWidget *m_sidebar = nullptr;
     QPointer<QWidget> m_current;
     QPointer<RecentDownloadPage> m_recentPage;
     QList<SidebarEntry *> m_entries;

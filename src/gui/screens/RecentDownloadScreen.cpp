@@ -58,8 +58,11 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
     m_table->setAccessibleName(QStringLiteral("Downloads"));
     m_filter->setSourceModel(m_model);
     m_table->setModel(m_filter);
-    m_table->setItemDelegate(new DownloadRowDelegate([this] { return _selectedId.value_or(QString()); }, m_table));
+    m_table->setItemDelegate(new DownloadRowDelegate([this] { return _selectedId.value_or(QString()); },
+                                                     [this] { return keyboardRowId(); }, m_table));
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    // Tab leaves the list (the arrows move in it).
+    m_table->setTabKeyNavigation(false);
     m_table->setShowGrid(false);
     m_table->setWordWrap(false);
     m_table->setMouseTracking(false);
@@ -104,6 +107,9 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
         selectDownload(id);
         openRowMenu(id, m_table->viewport()->mapToGlobal(pos));
     });
+    // Space in the table pauses or resumes the selected download.
+    auto *pauseOrResume = new QShortcut(Qt::Key_Space, m_table, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(pauseOrResume, &QShortcut::activated, this, &RecentDownloadPage::pauseOrResumeSelected);
     // Delete in the table removes the selected download, like the bin; in the search field it
     // stays a key of the text.
     auto *remove = new QShortcut(QKeySequence::Delete, m_table, nullptr, nullptr, Qt::WidgetShortcut);
@@ -118,19 +124,24 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
             qOverload<>(&QWidget::update));
     // The selection follows its download; a removed download leaves no highlight behind.
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { refreshToolButtons(); });
-    // "No downloads match" follows the rows shown.
+    // The text over an empty table follows the rows shown...
     connect(m_filter, &QAbstractItemModel::rowsInserted, this, &RecentDownloadPage::refreshNoMatch);
     connect(m_filter, &QAbstractItemModel::rowsRemoved, this, &RecentDownloadPage::refreshNoMatch);
     connect(m_filter, &QAbstractItemModel::modelReset, this, &RecentDownloadPage::refreshNoMatch);
+    // ... and so does the list itself, whose new rows the filter may hide.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &RecentDownloadPage::refreshNoMatch);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &RecentDownloadPage::refreshNoMatch);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &RecentDownloadPage::refreshNoMatch);
 
     auto *cardLayout = new QVBoxLayout(m_card);
     cardLayout->setContentsMargins(12, 6, 12, 12);
     cardLayout->addWidget(m_table);
 
-    m_noMatch = new QLabel(QStringLiteral("No downloads match"), m_table->viewport());
+    m_noMatch = new QLabel(m_table->viewport());
     m_noMatch->setObjectName(QStringLiteral("noMatchLabel"));
     m_noMatch->setAlignment(Qt::AlignCenter);
     m_noMatch->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(Theme::inkSoft.name()));
+    m_noMatch->setWordWrap(true);
     m_noMatch->hide();
 
     auto *layout = new QVBoxLayout(this);
@@ -140,6 +151,7 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
     layout->addWidget(m_card);
     layout->addStretch(1);
     refreshToolButtons();
+    refreshNoMatch();
 }
 
 QWidget *RecentDownloadPage::_buildSecondBar()
@@ -411,10 +423,78 @@ void RecentDownloadPage::filterChanged()
 
 void RecentDownloadPage::refreshNoMatch()
 {
-    const bool none = m_filter->isFiltering() && m_filter->rowCount() == 0 && m_model->rowCount() > 0;
-    if (none)
+    QString text;
+    if (m_model->rowCount() == 0)
+        text = QLatin1String(emptyListText);
+    else if (m_filter->isFiltering() && m_filter->rowCount() == 0)
+        text = QLatin1String(noMatchText);
+    if (!text.isEmpty()) {
+        m_noMatch->setText(text);
+        m_noMatch->setAccessibleName(text);
         m_noMatch->setGeometry(m_table->viewport()->rect());
-    m_noMatch->setVisible(none);
+    }
+    m_noMatch->setVisible(!text.isEmpty());
+}
+
+bool RecentDownloadPage::moveByKey(int key)
+{
+    const int rows = m_filter->rowCount();
+    if (rows == 0)
+        return false;
+    const int current = m_table->currentIndex().isValid() ? m_table->currentIndex().row() : -1;
+    const int page = qMax(1, m_table->viewport()->height() / DownloadRowDelegate::rowHeight - 1);
+    int row = current;
+    switch (key) {
+    case Qt::Key_Up:
+        row = current < 0 ? 0 : current - 1;
+        break;
+    case Qt::Key_Down:
+        row = current + 1;
+        break;
+    case Qt::Key_PageUp:
+        row = current - page;
+        break;
+    case Qt::Key_PageDown:
+        row = current < 0 ? page - 1 : current + page;
+        break;
+    case Qt::Key_Home:
+        row = 0;
+        break;
+    case Qt::Key_End:
+        row = rows - 1;
+        break;
+    default:
+        return false;
+    }
+    const QModelIndex index = m_filter->index(qBound(0, row, rows - 1), DownloadListModel::FilesColumn);
+    m_keyboardMoved = true;
+    m_table->setCurrentIndex(index);
+    m_table->scrollTo(index);
+    selectDownload(idOfRow(index));
+    return true;
+}
+
+void RecentDownloadPage::pauseOrResumeSelected()
+{
+    if (!_selectedId)
+        return;
+    const int row = m_model->rowOf(*_selectedId);
+    if (row < 0)
+        return;
+    const QString status = m_model->index(row, 0).data(DownloadListModel::StatusRole).toString();
+    if (status == QLatin1String("Completed"))
+        return;
+    if (status == QLatin1String("Paused") || status == QLatin1String("Cancelled") || status == QLatin1String("Failed"))
+        resumeDownload(*_selectedId);
+    else
+        pauseDownload(*_selectedId);
+}
+
+QString RecentDownloadPage::keyboardRowId() const
+{
+    if (!m_keyboardMoved || !m_table->hasFocus())
+        return {};
+    return idOfRow(m_table->currentIndex());
 }
 
 void RecentDownloadPage::resizeEvent(QResizeEvent *event)
@@ -427,6 +507,31 @@ void RecentDownloadPage::resizeEvent(QResizeEvent *event)
 
 bool RecentDownloadPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_table && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && moveByKey(key->key()))
+            return true;
+    }
+    // Tab into the table shows the row the keyboard is on (the selected one, or the first); a
+    // click hides it, and so does leaving the table.
+    if (watched == m_table && event->type() == QEvent::FocusIn) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) {
+            m_keyboardMoved = true;
+            const int selectedRow = _selectedId ? m_model->rowOf(*_selectedId) : -1;
+            QModelIndex index =
+                selectedRow >= 0 ? m_filter->mapFromSource(m_model->index(selectedRow, 0)) : QModelIndex();
+            if (!index.isValid())
+                index = m_table->currentIndex().isValid() ? m_table->currentIndex() : m_filter->index(0, 0);
+            if (index.isValid())
+                m_table->setCurrentIndex(index);
+        }
+        m_table->viewport()->update();
+    }
+    if (watched == m_table && event->type() == QEvent::FocusOut)
+        m_table->viewport()->update();
+    if (watched == m_table->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_keyboardMoved = false;
     if (watched == m_table->viewport() && event->type() == QEvent::Resize) {
         layoutColumns();
         m_noMatch->setGeometry(m_table->viewport()->rect());

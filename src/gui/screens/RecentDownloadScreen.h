@@ -58,9 +58,15 @@ public:
     DownloadListModel *model() const { return m_model; }
     // What the table shows of model().
     DownloadFilter *filter() const { return m_filter; }
-    // "No downloads match", over the table while a search or filter hides every row.
+    // Over the table while it shows no row: "No downloads yet. ..." when the list is empty, "No
+    // downloads match" while a search or filter hides every row.
     QLabel *noMatchLabel() const { return m_noMatch; }
+    static constexpr char emptyListText[] = "No downloads yet. Copy a link and press Paste Link.";
+    static constexpr char noMatchText[] = "No downloads match";
     QLineEdit *searchField() const { return m_search; }
+    // The download whose row the keyboard is on (framed), while the keyboard moved last in the
+    // table and the table has the focus; empty otherwise.
+    QString keyboardRowId() const;
     // The tool buttons by accessible name: "Pause", "Resume", "Stop", "Delete", "Filter".
     QToolButton *toolButton(const QString &name) const;
 
@@ -79,6 +85,11 @@ private:
     QString idOfRow(const QModelIndex &index) const;
     void refreshNoMatch();
     void filterChanged();
+    // Up, Down, Home, End, Page Up and Page Down in the table move the selection with the row the
+    // keyboard is on; true when `key` was one of them.
+    bool moveByKey(int key);
+    // Space: pauses the selected download while it runs, resumes it when it does not.
+    void pauseOrResumeSelected();
 
     DownloadManager *m_manager;
     std::function<void(const std::optional<QString> &)> m_onDownloadSelected;
@@ -92,4 +103,5 @@ private:
     QWidget *m_card = nullptr;
     QList<QToolButton *> m_tools;
     QPointer<QMenu> m_rowMenu;
+    bool m_keyboardMoved = false;
 };

@@ -78,6 +78,8 @@ void DownloadBar::_buildTopBar()
     m_paste->setIcon(Icons::tintedIcon(QStringLiteral("assets/icons/video.svg"), Qt::white, QSize(20, 20)));
     m_paste->setIconSize(QSize(20, 20));
     m_paste->setCursor(Qt::PointingHandCursor);
+    // Reached with Tab; a click leaves no focus frame behind.
+    m_paste->setFocusPolicy(Qt::TabFocus);
     m_paste->setToolTip(QStringLiteral("Download the address on the clipboard (Ctrl+V)"));
     connect(m_paste, &QPushButton::clicked, this, &DownloadBar::_setupAutoPaste);
 

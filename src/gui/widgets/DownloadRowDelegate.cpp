@@ -10,16 +10,17 @@
 
 namespace {
 
-const QColor selectedBackground(0xE0, 0xE0, 0xE0);
 const QColor track(0xE0, 0xE0, 0xE0);
 const QColor darkGrey(0x4A, 0x4A, 0x4A);
 const QColor text = Theme::ink;
 
 } // namespace
 
-DownloadRowDelegate::DownloadRowDelegate(std::function<QString()> selectedId, QObject *parent)
+DownloadRowDelegate::DownloadRowDelegate(std::function<QString()> selectedId, std::function<QString()> keyboardRowId,
+                                         QObject *parent)
     : QStyledItemDelegate(parent)
     , m_selectedId(std::move(selectedId))
+    , m_keyboardRowId(std::move(keyboardRowId))
 {
 }
 
@@ -44,10 +45,20 @@ void DownloadRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QRect cell = option.rect;
     const QString id = index.data(DownloadListModel::IdRole).toString();
     if (m_selectedId && !id.isEmpty() && id == m_selectedId())
-        painter->fillRect(cell, selectedBackground);
-    if (option.state & QStyle::State_HasFocus) {
-        painter->setPen(QPen(Theme::accent, 1, Qt::DotLine));
-        painter->drawRect(cell.adjusted(0, 0, -1, -1));
+        painter->fillRect(cell, Theme::selection);
+    // One frame around the row: each cell draws its part of it.
+    if (m_keyboardRowId && !id.isEmpty() && id == m_keyboardRowId()) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(QPen(Theme::accent, 1));
+        const QRect edge = cell.adjusted(0, 0, -1, -1);
+        painter->drawLine(edge.topLeft(), edge.topRight());
+        painter->drawLine(edge.bottomLeft(), edge.bottomRight());
+        if (index.column() == 0)
+            painter->drawLine(edge.topLeft(), edge.bottomLeft());
+        if (index.column() == index.model()->columnCount(index.parent()) - 1)
+            painter->drawLine(edge.topRight(), edge.bottomRight());
+        painter->restore();
     }
 
     QFont font = option.font;
@@ -79,7 +90,8 @@ void DownloadRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
             painter->setPen(statusColor(shown));
             font.setWeight(QFont::DemiBold);
             painter->setFont(font);
-            painter->drawText(cell.adjusted(4, 0, -4, -8), Qt::AlignCenter,
+            // On the title's line.
+            painter->drawText(cell.adjusted(4, 0, -4, 0), Qt::AlignCenter,
                               QFontMetrics(font).elidedText(shown, Qt::ElideRight, cell.width() - 8));
         }
         break;

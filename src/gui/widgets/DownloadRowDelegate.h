@@ -6,7 +6,8 @@
 
 // Paints one cell of the downloads table: thumbnail and title, centred texts, the status word in
 // its colour or the progress bar with its percentage, and the "more" dots. The selected download's
-// row gets a light grey background.
+// row gets the selection colour; the row the keyboard is on, while the keyboard moves in the list,
+// a frame around the whole row.
 class DownloadRowDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -15,7 +16,10 @@ public:
     static constexpr int rowHeight = 68;
     static constexpr int thumbnailSide = 40;
 
-    explicit DownloadRowDelegate(std::function<QString()> selectedId, QObject *parent = nullptr);
+    // `selectedId` names the selected download, `keyboardRowId` the download whose row the keyboard
+    // is on (empty while the mouse was used last); either may be empty.
+    explicit DownloadRowDelegate(std::function<QString()> selectedId, std::function<QString()> keyboardRowId = {},
+                                 QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -33,4 +37,5 @@ private:
                        const QFont &base) const;
 
     std::function<QString()> m_selectedId;
+    std::function<QString()> m_keyboardRowId;
 };
