@@ -31,6 +31,7 @@
 #include <QAccessibleTableInterface>
 #include <QBuffer>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -123,6 +124,9 @@ private Q_SLOTS:
     void rowsShowWhatTheEngineHolds();
     void rowMenuReachesTheDownload();
     void doubleClickEnterAndDeleteActOnRows();
+    void everyTextFitsAtEverySize_data();
+    void everyTextFitsAtEverySize();
+    void cutTitlesAndFoldersShowWholeInTooltips();
     void tabFollowsTheReadingOrder();
     void keysChooseScreensAndFindTheSearch();
     void keysMoveTheSelectionAndPauseOrResume();
@@ -968,11 +972,17 @@ void TestDashboard::rowsShowWhatTheEngineHolds()
                           QStringLiteral("12%"), QStringLiteral("More")}));
     QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Files"));
     QCOMPARE(model->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Action"));
-    // Files takes four parts of the width, the others one each; what an eighth leaves over (under
-    // eight pixels) goes to Files.
+    // The four narrow columns take an eighth of the width each, or more where their header needs it;
+    // Files takes the rest, still the widest.
     QTableView *table = window->recentDownloadKey()->table();
-    const int over = table->columnWidth(0) - 4 * table->columnWidth(1);
-    QVERIFY2(over >= 0 && over < 8, qPrintable(QString::number(over)));
+    int width = 0; // the viewport's width when the columns were laid out
+    for (int column = 0; column < 5; ++column)
+        width += table->columnWidth(column);
+    QVERIFY(width <= table->viewport()->width());
+    for (int column = 1; column < 5; ++column)
+        QVERIFY2(table->columnWidth(column) >= width / 8,
+                 qPrintable(QStringLiteral("%1: %2 of %3").arg(column).arg(table->columnWidth(column)).arg(width)));
+    QVERIFY(table->columnWidth(0) >= 3 * (width / 8));
 }
 
 namespace {
@@ -1196,6 +1206,89 @@ void TestDashboard::doubleClickEnterAndDeleteActOnRows()
     // With nothing selected, Delete does nothing.
     QTest::keyClick(table, Qt::Key_Delete);
     QCOMPARE(table->model()->rowCount(), 2);
+}
+
+void TestDashboard::everyTextFitsAtEverySize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("twoRows");
+    QTest::addColumn<bool>("wholeCaptions");
+    QTest::newRow("smallest") << QSize(1000, 640) << true << false;
+    QTest::newRow("usual") << QSize(1240, 800) << false << false;
+    QTest::newRow("full HD") << QSize(1920, 1080) << false << true;
+}
+
+// At the smallest size, the usual one and full HD, each selector shows its caption (the whole one,
+// or "Type" where room is short) and its whole value inside the bar, and each column's header is
+// whole.
+void TestDashboard::everyTextFitsAtEverySize()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, twoRows);
+    QFETCH(bool, wholeCaptions);
+    auto window = std::make_unique<DashboardScreen>();
+    window->resize(size);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    DownloadBar *bar = window->downloadBar();
+    QTRY_COMPARE(bar->hasTwoRows(), twoRows);
+    for (auto *selector : {bar->typeSelector(), bar->qualitySelector(), bar->formatSelector(), bar->saveToSelector()}) {
+        QVERIFY2(selector->width() >= selector->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1: %2 < %3")
+                                .arg(selector->label())
+                                .arg(selector->width())
+                                .arg(selector->sizeHint().width())));
+        QVERIFY(bar->rect().contains(selector->geometry()));
+        QCOMPARE(selector->shownLabel(),
+                 wholeCaptions || selector != bar->typeSelector() ? selector->label() : s("Type"));
+        // Screen readers hear the whole caption whatever is painted.
+        QCOMPARE(selector->accessibleName(), selector->label() + QLatin1Char(' ') + selector->value());
+    }
+    QVERIFY(bar->pasteButton()->geometry().right() < bar->typeSelector()->geometry().left()
+            || bar->pasteButton()->geometry().bottom() < bar->typeSelector()->geometry().top());
+
+    QTableView *table = window->recentDownloadKey()->table();
+    QHeaderView *header = table->horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    for (int column = 0; column < header->count(); ++column) {
+        const QString name = table->model()->headerData(column, Qt::Horizontal).toString();
+        QVERIFY2(header->sectionSize(column) >= QFontMetrics(bold).horizontalAdvance(name) + 24, qPrintable(name));
+    }
+    int total = 0;
+    for (int column = 0; column < header->count(); ++column)
+        total += header->sectionSize(column);
+    QVERIFY(total <= table->viewport()->width());
+}
+
+// A title cut short with "…" shows whole in its row's tooltip, a title that fits shows none; the
+// Save To selector names the whole folder in its tooltip.
+void TestDashboard::cutTitlesAndFoldersShowWholeInTooltips()
+{
+    const QString longTitle = s("A very long title of a concert recording that goes on and on, far past the room a "
+                                "row of the list has for it, with more words still");
+    DownloadEntry cut = storedEntry(s("cut"), longTitle);
+    DownloadEntry whole = storedEntry(s("whole"), s("Short"));
+    HistoryStore::instance().write(DownloadHistory::encode({cut, whole}, QDateTime::currentMSecsSinceEpoch()));
+    auto window = makeWindow();
+    RecentDownloadPage *page = window->recentDownloadKey();
+    QTableView *table = page->table();
+    QTRY_COMPARE(table->model()->rowCount(), 2);
+    const auto hover = [table, page](const QString &id) {
+        const QRect cell = table->visualRect(table->model()->index(
+            page->filter()->mapFromSource(page->model()->index(page->model()->rowOf(id), 0)).row(), 0));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(table->viewport(), &help);
+    };
+    hover(s("cut"));
+    QTRY_COMPARE(QToolTip::text(), longTitle);
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    hover(s("whole"));
+    QTest::qWait(50);
+    QVERIFY(!QToolTip::isVisible() || QToolTip::text() != s("Short"));
+
+    QCOMPARE(window->downloadBar()->saveToSelector()->toolTip(), QDir::toNativeSeparators(downloads()));
 }
 
 // Tab walks the window as it is read: the bar, the screen's search field, its tool buttons and its

@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,7 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
@@ -532,6 +534,21 @@ bool RecentDownloadPage::eventFilter(QObject *watched, QEvent *event)
         m_table->viewport()->update();
     if (watched == m_table->viewport() && event->type() == QEvent::MouseButtonPress)
         m_keyboardMoved = false;
+    // A title cut short with "…" is shown whole in its tooltip (with a failure's reason below it).
+    if (watched == m_table->viewport() && event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = m_table->indexAt(help->pos());
+        if (index.column() == DownloadListModel::FilesColumn) {
+            const QString title = index.data(Qt::DisplayRole).toString();
+            const QRect room = DownloadRowDelegate::titleRect(m_table->visualRect(index));
+            if (QFontMetrics(DownloadRowDelegate::rowFont(m_table->font())).horizontalAdvance(title) > room.width()) {
+                const QString reason = index.data(Qt::ToolTipRole).toString();
+                QToolTip::showText(help->globalPos(), reason.isEmpty() ? title : title + QLatin1Char('\n') + reason,
+                                   m_table->viewport(), m_table->visualRect(index));
+                return true;
+            }
+        }
+    }
     if (watched == m_table->viewport() && event->type() == QEvent::Resize) {
         layoutColumns();
         m_noMatch->setGeometry(m_table->viewport()->rect());
@@ -552,10 +569,19 @@ bool RecentDownloadPage::eventFilter(QObject *watched, QEvent *event)
 
 void RecentDownloadPage::layoutColumns()
 {
-    // Files takes four parts of the width, the other four columns one part each.
+    // Files takes four parts of the width, the other four columns one part each, but never less
+    // than their whole header (bold, with the header's padding of 12 on each side).
     const int width = m_table->viewport()->width();
     const int part = width / 8;
-    m_table->setColumnWidth(DownloadListModel::FilesColumn, width - 4 * part);
-    for (int column = DownloadListModel::DurationColumn; column < DownloadListModel::ColumnCount; ++column)
-        m_table->setColumnWidth(column, part);
+    QFont bold = m_table->horizontalHeader()->font();
+    bold.setBold(true);
+    const QFontMetrics header(bold);
+    int rest = width;
+    for (int column = DownloadListModel::DurationColumn; column < DownloadListModel::ColumnCount; ++column) {
+        const QString name = m_filter->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int columnWidth = qMax(part, header.horizontalAdvance(name) + 2 * 12 + 6);
+        m_table->setColumnWidth(column, columnWidth);
+        rest -= columnWidth;
+    }
+    m_table->setColumnWidth(DownloadListModel::FilesColumn, rest);
 }

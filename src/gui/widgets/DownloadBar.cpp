@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 // The choices live in core, where the engine reads the stored values against the same lists.
 const QStringList DownloadBar::_downloadTypes = DownloadPrefs::downloadTypes();
@@ -63,7 +64,7 @@ DownloadBar::DownloadBar(std::function<void(const QString &)> onUrl, QWidget *pa
 
 void DownloadBar::_buildTopBar()
 {
-    setFixedHeight(52 + Card::shadowMargin * 2 - 1);
+    setFixedHeight(rowHeight + Card::shadowMargin * 2 - 1);
     // Each button carries its own style sheet: one on the bar would put the selectors, which
     // paint themselves, through the style sheet machinery too.
     m_paste = new QPushButton(QStringLiteral("Paste Link"), this);
@@ -89,6 +90,7 @@ void DownloadBar::_buildTopBar()
         return dropdown;
     };
     m_type = selector(QStringLiteral("Download Type"));
+    m_type->setShortLabel(QStringLiteral("Type"));
     m_type->setItems(_downloadTypes);
     m_type->setOnChanged([this](const QString &type) { chooseType(type); });
     m_quality = selector(QStringLiteral("Quality"));
@@ -122,22 +124,69 @@ void DownloadBar::_buildTopBar()
         return button;
     };
 
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 0, 8, 0);
-    row->setSpacing(0);
-    row->addWidget(m_paste);
-    row->addSpacing(16);
+    auto *rows = new QVBoxLayout(this);
+    rows->setContentsMargins(8, 0, 8, 0);
+    rows->setSpacing(0);
+    m_firstRow = new QHBoxLayout;
+    m_firstRow->setSpacing(0);
+    m_secondRow = new QHBoxLayout;
+    m_secondRow->setSpacing(0);
+    rows->addLayout(m_firstRow);
+    rows->addLayout(m_secondRow);
+    m_firstRow->addWidget(m_paste);
+    m_firstRow->addSpacing(16);
     for (auto *dropdown : {m_type, m_quality, m_format, m_saveTo})
-        row->addWidget(dropdown);
-    row->addStretch(1);
+        m_firstRow->addWidget(dropdown);
+    m_firstRow->addStretch(1);
     auto *settings = iconButton(QStringLiteral("assets/icons/settings.svg"), QStringLiteral("Settings"));
     settings->setObjectName(QStringLiteral("settingsButton"));
     connect(settings, &QToolButton::clicked, this, &DownloadBar::settingsRequested);
-    row->addWidget(settings);
+    m_firstRow->addWidget(settings);
     auto *profile = iconButton(QStringLiteral("assets/icons/user_profile.svg"), QStringLiteral("Profile"));
     profile->setObjectName(QStringLiteral("profileButton"));
     connect(profile, &QToolButton::clicked, this, &DownloadBar::profileRequested);
-    row->addWidget(profile);
+    m_firstRow->addWidget(profile);
+}
+
+void DownloadBar::arrangeRows()
+{
+    // One row with the whole captions when it fits; else one row with the short ones; else the
+    // selectors on a second row of their own, whole when they fit there.
+    const QList<DropdownButtonWithOverlay *> selectors{m_type, m_quality, m_format, m_saveTo};
+    const auto selectorsWidth = [&selectors](bool compact) {
+        int sum = 0;
+        for (const DropdownButtonWithOverlay *selector : selectors)
+            sum += selector->widthFor(compact);
+        return sum;
+    };
+    const int margins = 16 + 2 * Card::shadowMargin;
+    int controls = m_paste->sizeHint().width() + 16;
+    for (auto *button : findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly))
+        controls += button->sizeHint().width();
+    const int room = width() - margins;
+    const bool twoRows = room < controls + selectorsWidth(true);
+    const bool compact = twoRows ? room < selectorsWidth(false) : room < controls + selectorsWidth(false);
+    for (DropdownButtonWithOverlay *selector : selectors)
+        selector->setCompact(compact);
+    if (twoRows == m_twoRows)
+        return;
+    m_twoRows = twoRows;
+    for (QWidget *selector : selectors) {
+        m_firstRow->removeWidget(selector);
+        m_secondRow->removeWidget(selector);
+    }
+    if (twoRows) {
+        for (QWidget *selector : selectors)
+            m_secondRow->addWidget(selector);
+        m_secondRow->addStretch(1);
+    } else {
+        // Back after Paste Link and its gap.
+        while (QLayoutItem *item = m_secondRow->takeAt(0))
+            delete item;
+        for (qsizetype i = 0; i < selectors.size(); ++i)
+            m_firstRow->insertWidget(static_cast<int>(2 + i), selectors.at(i));
+    }
+    setFixedHeight((twoRows ? 2 * rowHeight : rowHeight) + Card::shadowMargin * 2 - 1);
 }
 
 void DownloadBar::setLookups(int count)
@@ -190,6 +239,7 @@ void DownloadBar::placeLookup()
 void DownloadBar::resizeEvent(QResizeEvent *event)
 {
     Card::resizeEvent(event);
+    arrangeRows();
     placeLookup();
 }
 
@@ -209,6 +259,10 @@ void DownloadBar::redraw()
     m_format->setValue(_format);
     const bool custom = _saveToOption == QLatin1String("Custom Folder...") && _customPath;
     m_saveTo->setValue(custom ? QFileInfo(QDir::cleanPath(*_customPath)).fileName() : _saveToOption);
+    // The whole path where the value shows only the folder's name.
+    m_saveTo->setToolTip(QDir::toNativeSeparators(saveFolder()));
+    // New values may need more room, or less.
+    arrangeRows();
 }
 
 void DownloadBar::chooseType(const QString &type)

@@ -16,6 +16,8 @@ class QToolButton;
 // The bar across the top of the main window: "Paste Link", the four selectors (download type,
 // quality, format, save location) and two icon buttons. Its values are written to the preferences
 // store at every change; that store is how they reach the download engine.
+class QHBoxLayout;
+
 class DownloadBar : public Card
 {
     Q_OBJECT
@@ -57,6 +59,10 @@ public:
     DropdownButtonWithOverlay *formatSelector() const { return m_format; }
     DropdownButtonWithOverlay *saveToSelector() const { return m_saveTo; }
     QPushButton *pasteButton() const { return m_paste; }
+    // The height of a row of controls.
+    static constexpr int rowHeight = 52;
+    // Whether the selectors lie on a row of their own (the window is too narrow for one row).
+    bool hasTwoRows() const { return m_twoRows; }
 
     // How many addresses are being looked up: while any is, a turning arc and "Looking up 1 link…"
     // below the bar say that the paste was taken.
@@ -75,6 +81,8 @@ protected:
 
 private:
     void _buildTopBar();
+    // One row when everything fits at its full width, else the selectors on a second row.
+    void arrangeRows();
     void redraw();
     void chooseType(const QString &type);
     void chooseSaveTo(const QString &option);
@@ -91,6 +99,9 @@ private:
     QString _saveToOption = QStringLiteral("Downloads");
     std::optional<QString> _customPath;
 
+    QHBoxLayout *m_firstRow = nullptr;
+    QHBoxLayout *m_secondRow = nullptr;
+    bool m_twoRows = false;
     QPushButton *m_paste = nullptr;
     DropdownButtonWithOverlay *m_type = nullptr;
     DropdownButtonWithOverlay *m_quality = nullptr;

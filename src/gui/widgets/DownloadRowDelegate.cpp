@@ -29,6 +29,19 @@ QSize DownloadRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIn
     return {80, rowHeight};
 }
 
+QRect DownloadRowDelegate::titleRect(const QRect &cell)
+{
+    const int pictureRight = cell.left() + 12 + thumbnailSide - 1;
+    return {pictureRight + 12, cell.top(), cell.right() - pictureRight - 20, cell.height()};
+}
+
+QFont DownloadRowDelegate::rowFont(const QFont &base)
+{
+    QFont font = base;
+    font.setPixelSize(13);
+    return font;
+}
+
 QColor DownloadRowDelegate::statusColor(const QString &status)
 {
     if (status == QLatin1String("Completed"))
@@ -61,8 +74,7 @@ void DownloadRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         painter->restore();
     }
 
-    QFont font = option.font;
-    font.setPixelSize(13);
+    QFont font = rowFont(option.font);
     painter->setFont(font);
     painter->setPen(text);
     const QString shown = index.data(Qt::DisplayRole).toString();
@@ -74,7 +86,7 @@ void DownloadRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
             picture.topLeft(),
             ThumbnailCache::instance().pixmapFor(index.data(DownloadListModel::ThumbnailRole).toString(), side,
                                                  painter->device()->devicePixelRatioF()));
-        const QRect title(picture.right() + 12, cell.top(), cell.right() - picture.right() - 20, cell.height());
+        const QRect title = titleRect(cell);
         painter->drawText(title, Qt::AlignVCenter | Qt::AlignLeft,
                           QFontMetrics(font).elidedText(shown, Qt::ElideRight, title.width()));
         break;

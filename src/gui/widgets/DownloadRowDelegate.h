@@ -26,6 +26,9 @@ public:
 
     // The colour of a status word.
     static QColor statusColor(const QString &status);
+    // Where a row's title is written in its Files cell, and in which font.
+    static QRect titleRect(const QRect &cell);
+    static QFont rowFont(const QFont &base);
 
 private:
     // A paused or stopped download: its word and how far it got.

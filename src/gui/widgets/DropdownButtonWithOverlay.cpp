@@ -19,7 +19,24 @@ constexpr int horizontalMargin = 16;
 constexpr int verticalMargin = 8;
 constexpr int arrowSize = 16;
 constexpr int gapBelow = 5;
+// A value wider than this (a folder's long name) is shortened with "…"; the button's tooltip can
+// give it whole.
+constexpr int maxValueWidth = 200;
 const QColor grey(0x71, 0x80, 0x96);
+
+} // namespace
+
+namespace {
+
+// Margins, caption, value and arrow.
+QSize buttonSize(const QFontMetrics &metrics, const QString &caption, const QString &value)
+{
+    // Caption and value are drawn apart: measure them apart (a pixel of slack for rounding).
+    const int textWidth = metrics.horizontalAdvance(caption + QLatin1Char(' '))
+        + qMin(metrics.horizontalAdvance(value), maxValueWidth) + 2;
+    return {horizontalMargin + textWidth + 6 + arrowSize + horizontalMargin,
+            verticalMargin + qMax(metrics.height(), arrowSize) + verticalMargin};
+}
 
 } // namespace
 
@@ -44,6 +61,33 @@ void DropdownButtonWithOverlay::setLabel(const QString &label)
     updateAccessibleName();
     updateGeometry();
     update();
+}
+
+void DropdownButtonWithOverlay::setShortLabel(const QString &shortLabel)
+{
+    m_shortLabel = shortLabel;
+    updateGeometry();
+    update();
+}
+
+void DropdownButtonWithOverlay::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    updateGeometry();
+    update();
+}
+
+QString DropdownButtonWithOverlay::shownLabel() const
+{
+    return m_compact && !m_shortLabel.isEmpty() ? m_shortLabel : m_label;
+}
+
+int DropdownButtonWithOverlay::widthFor(bool compact) const
+{
+    const QString caption = compact && !m_shortLabel.isEmpty() ? m_shortLabel : m_label;
+    return buttonSize(QFontMetrics(font()), caption, m_value).width();
 }
 
 void DropdownButtonWithOverlay::setValue(const QString &value)
@@ -72,12 +116,7 @@ void DropdownButtonWithOverlay::updateAccessibleName()
 
 QSize DropdownButtonWithOverlay::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    // Caption and value are drawn apart: measure them apart (a pixel of slack for rounding).
-    const int textWidth =
-        metrics.horizontalAdvance(m_label + QLatin1Char(' ')) + metrics.horizontalAdvance(m_value) + 2;
-    return {horizontalMargin + textWidth + 6 + arrowSize + horizontalMargin,
-            verticalMargin + qMax(metrics.height(), arrowSize) + verticalMargin};
+    return buttonSize(QFontMetrics(font()), shownLabel(), m_value);
 }
 
 void DropdownButtonWithOverlay::paintEvent(QPaintEvent *)
@@ -89,7 +128,7 @@ void DropdownButtonWithOverlay::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
     }
     const QFontMetrics metrics(font());
-    const QString caption = m_label + QLatin1Char(' ');
+    const QString caption = shownLabel() + QLatin1Char(' ');
     int x = horizontalMargin;
     const QRect line(0, 0, width(), height());
     painter.setPen(grey);

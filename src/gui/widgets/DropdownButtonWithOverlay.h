@@ -20,11 +20,20 @@ public:
     ~DropdownButtonWithOverlay() override;
 
     void setLabel(const QString &label);
+    // A shorter caption, shown while the button is compact (screen readers still hear the whole
+    // one); none by default.
+    void setShortLabel(const QString &shortLabel);
+    void setCompact(bool compact);
+    bool isCompact() const { return m_compact; }
+    // The width the button wants with the whole caption, or compact.
+    int widthFor(bool compact) const;
     void setValue(const QString &value);
     void setItems(const QStringList &items);
     void setOnChanged(std::function<void(const QString &)> onChanged) { m_onChanged = std::move(onChanged); }
 
     QString label() const { return m_label; }
+    // The caption painted: the short one while compact, else the whole one.
+    QString shownLabel() const;
     QString value() const { return m_value; }
     QStringList items() const { return m_items; }
     bool isOpen() const { return _isOpen; }
@@ -35,6 +44,7 @@ public:
     void _openOverlay();
     void _closeOverlay();
 
+    // The caption shown and the whole value.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -50,6 +60,8 @@ private:
     void updateAccessibleName();
 
     QString m_label;
+    QString m_shortLabel;
+    bool m_compact = false;
     QString m_value;
     QStringList m_items;
     std::function<void(const QString &)> m_onChanged;
