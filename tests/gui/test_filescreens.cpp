@@ -19,6 +19,7 @@
 #include <QAccessible>
 #include <QAccessibleTableInterface>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -258,14 +259,19 @@ void TestFileScreens::listsTheDownloadFolder()
 void TestFileScreens::missingDownloadFolderListsNothing_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("all files") << "all";
-    QTest::newRow("audio") << "audio";
-    QTest::newRow("video") << "video";
+    QTest::addColumn<QString>("words"); // what the empty list says it would show
+    QTest::newRow("all files") << "all"
+                               << "No files in ";
+    QTest::newRow("audio") << "audio"
+                           << "No audio files in ";
+    QTest::newRow("video") << "video"
+                           << "No video files in ";
 }
 
 void TestFileScreens::missingDownloadFolderListsNothing()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, words);
     QVERIFY(!QFileInfo::exists(downloadFolder()));
     ConsoleCapture console;
     const auto screen = makeScreen(kind);
@@ -275,6 +281,12 @@ void TestFileScreens::missingDownloadFolderListsNothing()
     QCOMPARE(screen->files(), QStringList());
     QCOMPARE(screen->rowView()->model()->rowCount(), 0);
     QVERIFY(screen->rowView()->horizontalHeader()->isVisible());
+    // The empty list names the folder it shows, as a person writes it.
+    auto *note = screen->findChild<QLabel *>(QStringLiteral("emptyListNote"));
+    QVERIFY(note && note->isVisible());
+    QCOMPARE(note->text(),
+             words + QDir::toNativeSeparators(downloadFolder()).replace(QDir::homePath(), QStringLiteral("~")));
+    QCOMPARE(note->accessibleName(), note->text());
     QCOMPARE(visibleMessage(screen.get()), QString());
     QVERIFY(console.lines(QStringLiteral("quor")).isEmpty());
     QVERIFY(!QFileInfo::exists(downloadFolder())); // looking does not create it
@@ -490,6 +502,15 @@ void TestFileScreens::deletingMarkedFilesKeepsTheRestInOrder()
     // The two that were still there went to the trash.
     QCOMPARE(visibleMessage(&screen), QStringLiteral("Moved 2 files to the trash"));
     QVERIFY(console.lines(QStringLiteral("quor")).isEmpty());
+    // While rows are listed the list says nothing over them; once the last goes, it says it is empty.
+    auto *note = screen.findChild<QLabel *>(QStringLiteral("emptyListNote"));
+    QVERIFY(note && !note->isVisible());
+    for (int row : {0, 1})
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->buttonRect(row, FileListScreen::MarkButton).center());
+    QTest::mouseClick(screen.deleteButton(), Qt::LeftButton);
+    QCOMPARE(screen.files(), QStringList());
+    QVERIFY(note->isVisible());
 }
 
 void TestFileScreens::deletedFilesGoToTheTrash_data()

@@ -243,6 +243,9 @@ void TestPlaylistScreens::noSubFoldersShowsAnEmptyList()
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
     QCOMPARE(screen.rowView()->model()->rowCount(), 0);
     QVERIFY(screen.findChild<QLabel *>(QStringLiteral("title"))->isVisible());
+    auto *note = screen.findChild<QLabel *>(QStringLiteral("emptyListNote"));
+    QVERIFY(note && note->isVisible());
+    QVERIFY2(note->text().startsWith(QStringLiteral("No playlists in ")), qPrintable(note->text()));
     QCOMPARE(visibleMessage(&screen), QString());
     QVERIFY(console.lines(QStringLiteral("quor")).isEmpty());
 }

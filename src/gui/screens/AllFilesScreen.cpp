@@ -1,7 +1,7 @@
 #include "AllFilesScreen.h"
 
 AllFilesScreen::AllFilesScreen(QWidget *parent)
-    : LibraryFilesScreen({}, QStringLiteral("assets/icons/library_document.svg"), parent)
+    : LibraryFilesScreen({}, QStringLiteral("assets/icons/library_document.svg"), QStringLiteral("files"), parent)
 {
     setObjectName(QStringLiteral("AllFilesScreen"));
 }

@@ -3,7 +3,8 @@
 #include "library/MediaScanner.h"
 
 AudioFilesScreen::AudioFilesScreen(QWidget *parent)
-    : LibraryFilesScreen(MediaScanner::audioExtensions(), QStringLiteral("assets/icons/audio.svg"), parent)
+    : LibraryFilesScreen(MediaScanner::audioExtensions(), QStringLiteral("assets/icons/audio.svg"),
+                         QStringLiteral("audio files"), parent)
 {
     setObjectName(QStringLiteral("AudioFilesScreen"));
 }

@@ -7,6 +7,7 @@
 #include "library/LibraryTrash.h"
 #include "library/MediaMetadata.h"
 #include "library/MediaScanner.h"
+#include "widgets/EmptyListNote.h"
 #include "widgets/FileListModel.h"
 #include "widgets/MediaRowView.h"
 
@@ -109,6 +110,8 @@ FileListScreen::FileListScreen(const Setup &setup, QWidget *parent)
     m_view->setModel(m_model);
     m_view->setPictureBox(setup.pictureBox);
     m_view->setRowHeight(setup.rowHeight);
+    if (!setup.emptyText.isEmpty())
+        new EmptyListNote(m_view, setup.emptyText);
     m_view->setRowButtons(buttons);
     m_view->setColumnParts({4, 1, 1});
     m_view->setAccessibleDescription(

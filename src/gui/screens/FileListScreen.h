@@ -76,6 +76,8 @@ protected:
         QSize pictureBox{28, 28};
         QSize placeholderSize{28, 28};
         int rowHeight = 56;
+        // What an empty list says ("No audio files in ~/Downloads/QUOR"); nothing when empty.
+        QString emptyText;
     };
 
     explicit FileListScreen(const Setup &setup, QWidget *parent = nullptr);

@@ -4,6 +4,7 @@
 #include "base/DetachedTask.h"
 #include "library/MediaScanner.h"
 #include "widgets/Card.h"
+#include "widgets/EmptyListNote.h"
 #include "widgets/MediaRowView.h"
 #include "widgets/SearchField.h"
 
@@ -14,7 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-LibraryFilesScreen::LibraryFilesScreen(const QStringList &extensions, const QString &placeholderAsset, QWidget *parent)
+LibraryFilesScreen::LibraryFilesScreen(const QStringList &extensions, const QString &placeholderAsset,
+                                       const QString &kind, QWidget *parent)
     : FileListScreen(
         Setup{
             .folder = MediaScanner::downloadFolder(),
@@ -24,6 +26,8 @@ LibraryFilesScreen::LibraryFilesScreen(const QStringList &extensions, const QStr
             .placeholderAsset = placeholderAsset,
             .placeholderFollowsMark = true,
             .withPlayButton = true,
+            .emptyText =
+                QStringLiteral("No %1 in %2").arg(kind, EmptyListNote::folderForPeople(MediaScanner::downloadFolder())),
         },
         parent)
 {

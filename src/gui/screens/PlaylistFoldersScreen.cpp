@@ -9,6 +9,7 @@
 #include "library/LibraryTrash.h"
 #include "library/MediaScanner.h"
 #include "widgets/Card.h"
+#include "widgets/EmptyListNote.h"
 #include "widgets/Icons.h"
 #include "widgets/MediaRowView.h"
 
@@ -77,6 +78,9 @@ PlaylistFoldersScreen::PlaylistFoldersScreen(QWidget *parent)
     m_view->setAccessibleName(QStringLiteral("Playlist folders"));
     m_view->setAccessibleDescription(QStringLiteral("Enter opens the folder. Delete deletes it with its files."));
     m_view->setModel(m_model);
+    new EmptyListNote(m_view,
+                      QStringLiteral("No playlists in %1. A playlist's link downloads into a folder of its own.")
+                          .arg(EmptyListNote::folderForPeople(MediaScanner::downloadFolder())));
     m_view->horizontalHeader()->hide();
     m_view->setRowButtons({{DeleteFolderButton, binAsset, Theme::danger, QStringLiteral("Delete folder"), QString(),
                             QKeySequence(Qt::Key_Delete)}},
@@ -201,6 +205,7 @@ PlaylistFilesScreen::PlaylistFilesScreen(const QString &folder, QWidget *parent)
             .pictureBox = QSize(80, 45),
             .placeholderSize = QSize(30, 30),
             .rowHeight = 64,
+            .emptyText = QStringLiteral("No videos in this playlist's folder."),
         },
         parent)
     , m_folder(folder)

@@ -3,7 +3,8 @@
 #include "library/MediaScanner.h"
 
 VideoFilesScreen::VideoFilesScreen(QWidget *parent)
-    : LibraryFilesScreen(MediaScanner::videoExtensions(), QStringLiteral("assets/icons/video.svg"), parent)
+    : LibraryFilesScreen(MediaScanner::videoExtensions(), QStringLiteral("assets/icons/video.svg"),
+                         QStringLiteral("video files"), parent)
 {
     setObjectName(QStringLiteral("VideoFilesScreen"));
 }
