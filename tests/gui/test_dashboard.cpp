@@ -6,6 +6,7 @@
 #include "TestMainGui.h"
 #include "app/FileLauncher.h"
 #include "app/QuorApp.h"
+#include "app/Theme.h"
 #include "base/Platform.h"
 #include "base/Preferences.h"
 #include "download/DownloadFilter.h"
@@ -127,6 +128,8 @@ private Q_SLOTS:
     void everyTextFitsAtEverySize_data();
     void everyTextFitsAtEverySize();
     void cutTitlesAndFoldersShowWholeInTooltips();
+    void placeholderIsDrawnForEveryScale();
+    void listsShareOneLook();
     void tabFollowsTheReadingOrder();
     void keysChooseScreensAndFindTheSearch();
     void keysMoveTheSelectionAndPauseOrResume();
@@ -1249,11 +1252,11 @@ void TestDashboard::everyTextFitsAtEverySize()
 
     QTableView *table = window->recentDownloadKey()->table();
     QHeaderView *header = table->horizontalHeader();
-    QFont bold = header->font();
-    bold.setBold(true);
+    const QFontMetrics bold(Theme::listHeaderFont(header->font()));
     for (int column = 0; column < header->count(); ++column) {
         const QString name = table->model()->headerData(column, Qt::Horizontal).toString();
-        QVERIFY2(header->sectionSize(column) >= QFontMetrics(bold).horizontalAdvance(name) + 24, qPrintable(name));
+        QVERIFY2(header->sectionSize(column) >= bold.horizontalAdvance(name) + 2 * Theme::listHeaderPadding,
+                 qPrintable(name));
     }
     int total = 0;
     for (int column = 0; column < header->count(); ++column)
@@ -1289,6 +1292,48 @@ void TestDashboard::cutTitlesAndFoldersShowWholeInTooltips()
     QVERIFY(!QToolTip::isVisible() || QToolTip::text() != s("Short"));
 
     QCOMPARE(window->downloadBar()->saveToSelector()->toolTip(), QDir::toNativeSeparators(downloads()));
+}
+
+// A row without a picture shows a square drawn at the screen's own scale: as many pixels as the
+// scale asks for, no dark line along any edge, the accent's play mark in the middle.
+void TestDashboard::placeholderIsDrawnForEveryScale()
+{
+    for (const qreal scale : {1.0, 2.0}) {
+        const QPixmap pixmap = ThumbnailCache::instance().placeholder(40, scale);
+        QCOMPARE(pixmap.devicePixelRatio(), scale);
+        const QImage image = pixmap.toImage();
+        QCOMPARE(image.size(), QSize(qRound(40 * scale), qRound(40 * scale)));
+        const int last = image.width() - 1;
+        for (int i = 0; i < image.width(); ++i) {
+            for (const QPoint edge : {QPoint(i, 0), QPoint(i, last), QPoint(0, i), QPoint(last, i)}) {
+                const QColor pixel = image.pixelColor(edge);
+                QVERIFY2(
+                    pixel.alpha() < 40 || pixel.lightness() > 200,
+                    qPrintable(
+                        QStringLiteral("%1x: %2 at %3,%4").arg(scale).arg(pixel.name()).arg(edge.x()).arg(edge.y())));
+            }
+        }
+        const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+        QVERIFY2(qAbs(middle.red() - Theme::accent.red()) < 40 && middle.blue() < 100, qPrintable(middle.name()));
+    }
+}
+
+// The downloads list and the library's lists have the same header, at the same place in their
+// cards.
+void TestDashboard::listsShareOneLook()
+{
+    auto window = makeWindow();
+    QTableView *downloads = window->recentDownloadKey()->table();
+    const int height = downloads->horizontalHeader()->height();
+    const QPoint place = downloads->horizontalHeader()->mapTo(window.get(), QPoint(0, 0));
+    window->selectItem(s("All Files"));
+    auto *files = window->currentScreen()->findChild<QTableView *>(s("filesTable"));
+    QVERIFY(files);
+    QTRY_VERIFY(files->horizontalHeader()->isVisible());
+    QCOMPARE(files->horizontalHeader()->height(), height);
+    const QPoint filesPlace = files->horizontalHeader()->mapTo(window.get(), QPoint(0, 0));
+    QCOMPARE(filesPlace.x(), place.x());
+    QCOMPARE(filesPlace.y(), place.y());
 }
 
 // Tab walks the window as it is read: the bar, the screen's search field, its tool buttons and its

@@ -14,6 +14,23 @@ QString fontFamily()
     return QStringLiteral("Helvetica");
 }
 
+QString listHeaderSection()
+{
+    return QStringLiteral("QHeaderView::section { background: white; border: none; border-bottom: 1px solid %1; "
+                          "padding: 10px %2px; font-weight: bold; font-size: %3px; color: %4; }")
+        .arg(line.name())
+        .arg(listHeaderPadding)
+        .arg(listHeaderPixelSize)
+        .arg(ink.name());
+}
+
+QFont listHeaderFont(QFont base)
+{
+    base.setBold(true);
+    base.setPixelSize(listHeaderPixelSize);
+    return base;
+}
+
 QIcon makeToolIcon(const QString &assetPath, QSize size)
 {
     return Icons::tintedIcon(assetPath, toolIcon, size, toolIconDisabled);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QMargins>
 #include <QSize>
 #include <QString>
 
@@ -42,6 +44,18 @@ inline constexpr QColor shadow{0x00, 0x00, 0x00, 70};
 
 // The icon size of the tool buttons in the screens' bars.
 inline constexpr QSize toolIconSize{18, 18};
+
+// Spacing, the same on every screen: the gap between a screen's bars and its card (and above the
+// first bar), and the margins inside the card around its list.
+inline constexpr int gap = 12;
+inline constexpr QMargins cardMargins{12, 6, 12, 12};
+// The column headers of every list: the room left and right of a title, and its size (bold).
+inline constexpr int listHeaderPadding = 12;
+inline constexpr int listHeaderPixelSize = 14;
+// The style sheet rule of those headers (QHeaderView::section).
+QString listHeaderSection();
+// Their font: `base` made bold at listHeaderPixelSize.
+QFont listHeaderFont(QFont base);
 
 QString fontFamily();
 

@@ -33,26 +33,23 @@ LibraryFilesScreen::LibraryFilesScreen(const QStringList &extensions, const QStr
 {
     m_card = new Card(12);
     m_card->setObjectName(QStringLiteral("filesCard"));
-    m_card->setStyleSheet(
-        QStringLiteral("QTableView { border: none; background: transparent; }"
-                       "QHeaderView { background: transparent; }"
-                       "QHeaderView::section { background: white; border: none; border-bottom: 1px solid %1; "
-                       "padding: 10px 16px; font-weight: bold; font-size: 14px; color: %2; }")
-            .arg(Theme::line.name(), Theme::ink.name()));
+    m_card->setStyleSheet(QStringLiteral("QTableView { border: none; background: transparent; }"
+                                         "QHeaderView { background: transparent; }")
+                          + Theme::listHeaderSection());
 
     MediaRowView *view = rowView();
     view->setObjectName(QStringLiteral("filesTable"));
     view->setAccessibleName(QStringLiteral("Files"));
     auto *cardLayout = new QVBoxLayout(m_card);
-    cardLayout->setContentsMargins(12, 6, 12, 12);
+    cardLayout->setContentsMargins(Theme::cardMargins);
     cardLayout->addWidget(view);
 
     // The whole screen scrolls when the window is too small for it.
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("filesContent"));
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 12, 0, 8);
-    column->setSpacing(12);
+    column->setContentsMargins(0, Theme::gap, 0, 8);
+    column->setSpacing(Theme::gap);
     column->addWidget(_buildSecondBar());
     column->addWidget(m_card);
     column->addStretch(1);

@@ -53,10 +53,7 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
     // the style sheet machinery too.
     m_table->setFrameShape(QFrame::NoFrame);
     m_table->viewport()->setAutoFillBackground(false);
-    m_table->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background: white; border: none; border-bottom: 1px solid %1; "
-                       "padding: 10px 12px; font-weight: bold; color: %2; }")
-            .arg(Theme::line.name(), Theme::ink.name()));
+    m_table->horizontalHeader()->setStyleSheet(Theme::listHeaderSection());
     m_table->setAccessibleName(QStringLiteral("Downloads"));
     m_filter->setSourceModel(m_model);
     m_table->setModel(m_filter);
@@ -136,7 +133,7 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
     connect(m_model, &QAbstractItemModel::modelReset, this, &RecentDownloadPage::refreshNoMatch);
 
     auto *cardLayout = new QVBoxLayout(m_card);
-    cardLayout->setContentsMargins(12, 6, 12, 12);
+    cardLayout->setContentsMargins(Theme::cardMargins);
     cardLayout->addWidget(m_table);
 
     m_noMatch = new QLabel(m_table->viewport());
@@ -147,8 +144,8 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
     m_noMatch->hide();
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 12, 0, 0);
-    layout->setSpacing(12);
+    layout->setContentsMargins(0, Theme::gap, 0, 0);
+    layout->setSpacing(Theme::gap);
     layout->addWidget(_buildSecondBar());
     layout->addWidget(m_card);
     layout->addStretch(1);
@@ -570,16 +567,14 @@ bool RecentDownloadPage::eventFilter(QObject *watched, QEvent *event)
 void RecentDownloadPage::layoutColumns()
 {
     // Files takes four parts of the width, the other four columns one part each, but never less
-    // than their whole header (bold, with the header's padding of 12 on each side).
+    // than their whole header.
     const int width = m_table->viewport()->width();
     const int part = width / 8;
-    QFont bold = m_table->horizontalHeader()->font();
-    bold.setBold(true);
-    const QFontMetrics header(bold);
+    const QFontMetrics header(Theme::listHeaderFont(m_table->horizontalHeader()->font()));
     int rest = width;
     for (int column = DownloadListModel::DurationColumn; column < DownloadListModel::ColumnCount; ++column) {
         const QString name = m_filter->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-        const int columnWidth = qMax(part, header.horizontalAdvance(name) + 2 * 12 + 6);
+        const int columnWidth = qMax(part, header.horizontalAdvance(name) + 2 * Theme::listHeaderPadding + 6);
         m_table->setColumnWidth(column, columnWidth);
         rest -= columnWidth;
     }

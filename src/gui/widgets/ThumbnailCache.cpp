@@ -1,6 +1,6 @@
 #include "ThumbnailCache.h"
 
-#include "widgets/Icons.h"
+#include "app/Theme.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -8,12 +8,13 @@
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 
 #include <utility>
 
 namespace {
 
-const QString placeholderAsset = QStringLiteral("assets/images/thumb_placeholder.png");
+const QColor placeholderBackground(0xF1, 0xE8, 0xE4);
 constexpr qint64 maximumThumbnailBytes = 8 * 1024 * 1024;
 
 // The image format a Content-Type names, for the formats thumbnails come in; empty for others.
@@ -92,12 +93,30 @@ QPixmap ThumbnailCache::placeholder(int side, qreal devicePixelRatio)
     const QString key = QStringLiteral("placeholder|%1|%2").arg(side).arg(devicePixelRatio);
     if (QPixmap *cached = m_scaled.object(key))
         return *cached;
-    // Read as the PNG it is: a reader left to guess would load every image format plugin first.
-    QImageReader reader(Icons::resourcePath(placeholderAsset), "png");
-    reader.setAutoDetectImageFormat(false);
-    // Scaling is fastest from premultiplied 32-bit pixels, whatever form the file decodes to.
-    const QPixmap pixmap =
-        squareCrop(reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied), side, devicePixelRatio);
+    // Drawn, not scaled from a picture: sharp at every scale, and nothing of a wider picture's
+    // frame left along the square's edges. A pale square, a video screen and its play mark.
+    const qreal pixels = qRound(side * devicePixelRatio);
+    QPixmap pixmap(static_cast<int>(pixels), static_cast<int>(pixels));
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(placeholderBackground);
+        painter.drawRoundedRect(QRectF(0, 0, pixels, pixels), 6 * devicePixelRatio, 6 * devicePixelRatio);
+        const qreal stroke = qMax(1.0, pixels / 16);
+        const QRectF screen(pixels * 0.2, pixels * 0.27, pixels * 0.6, pixels * 0.46);
+        painter.setPen(QPen(Theme::accent, stroke));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(screen, stroke * 1.5, stroke * 1.5);
+        const QPointF centre = screen.center();
+        const qreal mark = screen.height() * 0.26;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::accent);
+        painter.drawPolygon(QPolygonF{centre + QPointF(-mark * 0.7, -mark), centre + QPointF(-mark * 0.7, mark),
+                                      centre + QPointF(mark, 0)});
+    }
+    pixmap.setDevicePixelRatio(devicePixelRatio);
     m_scaled.insert(key, new QPixmap(pixmap));
     return pixmap;
 }
