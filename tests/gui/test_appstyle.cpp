@@ -4,7 +4,9 @@
 #include "app/AppStyle.h"
 #include "app/QuorApp.h"
 
+#include <QDialogButtonBox>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QtTest>
@@ -19,6 +21,7 @@ private Q_SLOTS:
     void scrollBarParts();
     void scrollBarByMouse();
     void handleColours();
+    void dialogButtonsCarryWordsOnly();
 
 private:
     // A scroll bar of the application's style, shown.
@@ -136,6 +139,17 @@ void TestAppStyle::handleColours()
     QCOMPARE(QColor(image.pixel(0, 100)), bar->palette().color(QPalette::Base));
     QVERIFY(AppStyle::handleColor(true, false) != AppStyle::handleColor(false, false));
     QVERIFY(AppStyle::handleColor(false, true) != AppStyle::handleColor(true, false));
+}
+
+// OK, Cancel and Close show their words without the platform's pictures beside them.
+void TestAppStyle::dialogButtonsCarryWordsOnly()
+{
+    AppStyle style;
+    QCOMPARE(style.styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 0);
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons.setStyle(&style);
+    for (QAbstractButton *button : buttons.buttons())
+        QVERIFY2(button->icon().isNull(), qPrintable(button->text()));
 }
 
 QUOR_TEST_MAIN_GUI(TestAppStyle)

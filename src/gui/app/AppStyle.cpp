@@ -105,3 +105,11 @@ int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const 
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 }
+
+int AppStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                        QStyleHintReturn *returnData) const
+{
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}

@@ -6,6 +6,7 @@
 // groove in its view's base colour with a slim rounded handle that widens under the pointer; it has
 // no arrow buttons (the wheel, the keys and a click on the groove move by a page). Everything is
 // drawn in solid colours, so that even a long scroll bar paints as quickly as a rectangle fills.
+// The buttons of dialogs carry words only, as every other button of the window does.
 class AppStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -22,4 +23,6 @@ public:
                          const QWidget *widget = nullptr) const override;
     int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
                     const QWidget *widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
+                  QStyleHintReturn *returnData = nullptr) const override;
 };
