@@ -99,12 +99,12 @@ PlaylistFoldersScreen::PlaylistFoldersScreen(QWidget *parent)
     card->setObjectName(QStringLiteral("foldersCard"));
     card->setStyleSheet(QStringLiteral("QTableView { border: none; background: transparent; }"));
     auto *cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(12, 8, 12, 8);
+    cardLayout->setContentsMargins(Theme::cardMargins);
     cardLayout->addWidget(m_view);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 16, 0, 8);
-    layout->setSpacing(12);
+    layout->setContentsMargins(0, Theme::gap, 0, 8);
+    layout->setSpacing(Theme::gap);
     layout->addWidget(titleLabel(QStringLiteral("Playlist Folders")));
     layout->addWidget(card, 1);
 
