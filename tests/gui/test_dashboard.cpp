@@ -22,6 +22,7 @@
 #include "widgets/AnimatedPicture.h"
 #include "widgets/Card.h"
 #include "widgets/DownloadBar.h"
+#include "widgets/DownloadRowDelegate.h"
 #include "widgets/DropdownButtonWithOverlay.h"
 #include "widgets/Icons.h"
 #include "widgets/MessageBar.h"
@@ -1258,6 +1259,10 @@ void TestDashboard::everyTextFitsAtEverySize()
         QVERIFY2(header->sectionSize(column) >= bold.horizontalAdvance(name) + 2 * Theme::listHeaderPadding,
                  qPrintable(name));
     }
+    QFont word = DownloadRowDelegate::rowFont(table->font());
+    word.setWeight(QFont::DemiBold);
+    QVERIFY(header->sectionSize(DownloadListModel::StatusColumn)
+            >= QFontMetrics(word).horizontalAdvance(s("Completed")) + 8);
     int total = 0;
     for (int column = 0; column < header->count(); ++column)
         total += header->sectionSize(column);

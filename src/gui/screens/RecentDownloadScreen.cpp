@@ -567,14 +567,16 @@ bool RecentDownloadPage::eventFilter(QObject *watched, QEvent *event)
 void RecentDownloadPage::layoutColumns()
 {
     // Files takes four parts of the width, the other four columns one part each, but never less
-    // than their whole header.
+    // than their whole header (nor, for Status, than its longest word).
     const int width = m_table->viewport()->width();
     const int part = width / 8;
     const QFontMetrics header(Theme::listHeaderFont(m_table->horizontalHeader()->font()));
     int rest = width;
     for (int column = DownloadListModel::DurationColumn; column < DownloadListModel::ColumnCount; ++column) {
         const QString name = m_filter->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-        const int columnWidth = qMax(part, header.horizontalAdvance(name) + 2 * Theme::listHeaderPadding + 6);
+        int columnWidth = qMax(part, header.horizontalAdvance(name) + 2 * Theme::listHeaderPadding + 6);
+        if (column == DownloadListModel::StatusColumn)
+            columnWidth = qMax(columnWidth, DownloadRowDelegate::statusColumnWidth(m_table->font()));
         m_table->setColumnWidth(column, columnWidth);
         rest -= columnWidth;
     }

@@ -42,6 +42,18 @@ QFont DownloadRowDelegate::rowFont(const QFont &base)
     return font;
 }
 
+int DownloadRowDelegate::statusColumnWidth(const QFont &base)
+{
+    QFont word = rowFont(base);
+    word.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(word);
+    int widest = 0;
+    for (const char *status : {"Completed", "Cancelled", "Starting...", "Failed", "Paused"})
+        widest = qMax(widest, metrics.horizontalAdvance(QLatin1String(status)));
+    // The word is written 4 pixels in from each side of its cell.
+    return widest + 8 + 4;
+}
+
 QColor DownloadRowDelegate::statusColor(const QString &status)
 {
     if (status == QLatin1String("Completed"))

@@ -29,6 +29,8 @@ public:
     // Where a row's title is written in its Files cell, and in which font.
     static QRect titleRect(const QRect &cell);
     static QFont rowFont(const QFont &base);
+    // The least width of the Status column that shows every status word whole.
+    static int statusColumnWidth(const QFont &base);
 
 private:
     // A paused or stopped download: its word and how far it got.
