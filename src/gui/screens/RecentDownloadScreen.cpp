@@ -480,13 +480,20 @@ void RecentDownloadPage::pauseOrResumeSelected()
     const int row = m_model->rowOf(*_selectedId);
     if (row < 0)
         return;
-    const QString status = m_model->index(row, 0).data(DownloadListModel::StatusRole).toString();
-    if (status == QLatin1String("Completed"))
+    // The same reading of a status as the status menu's.
+    switch (DownloadFilter::kindOf(m_model->index(row, 0).data(DownloadListModel::StatusRole).toString())) {
+    case DownloadFilter::Kind::Completed:
+    case DownloadFilter::Kind::All:
         return;
-    if (status == QLatin1String("Paused") || status == QLatin1String("Cancelled") || status == QLatin1String("Failed"))
-        resumeDownload(*_selectedId);
-    else
+    case DownloadFilter::Kind::Downloading:
         pauseDownload(*_selectedId);
+        return;
+    case DownloadFilter::Kind::Failed:
+    case DownloadFilter::Kind::Paused:
+    case DownloadFilter::Kind::Cancelled:
+        resumeDownload(*_selectedId);
+        return;
+    }
 }
 
 QString RecentDownloadPage::keyboardRowId() const
