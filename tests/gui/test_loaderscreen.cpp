@@ -76,7 +76,8 @@ void TestLoaderScreen::allToolsPresentOpensTheMainWindowForGood()
     auto *loader = qobject_cast<LoaderScreen *>(app.navigator()->currentScreen());
     QVERIFY(loader);
     QCOMPARE(loader->statusText(), QStringLiteral("Initializing..."));
-    QCOMPARE(loader->findChild<QLabel *>(QStringLiteral("percentage"))->text(), QString());
+    // With nothing to set up it never shows, so it makes nothing to show.
+    QVERIFY(loader->findChildren<QWidget *>().isEmpty());
     QPointer<LoaderScreen> guard(loader);
     app.show();
     QTRY_VERIFY(qobject_cast<DashboardScreen *>(app.navigator()->currentScreen()));

@@ -156,6 +156,14 @@ void TestProvisioningStartup::emptySupportFolderEndsInTheMainWindow()
     QVERIFY(loader);
     QSignalSpy finished(loader, &LoaderScreen::initializationFinished);
     app.show();
+    // There is work to show from the first frame: the spinner and the stage, nothing of a failure.
+    const LoaderParts parts(loader);
+    QVERIFY(parts.complete());
+    QVERIFY(!parts.spinner->isHidden());
+    QVERIFY(!parts.status->isHidden());
+    QVERIFY(!parts.status->text().isEmpty());
+    QVERIFY(parts.failure->isHidden());
+    QVERIFY(parts.retry->isHidden());
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<DashboardScreen *>(app.navigator()->currentScreen()), 120000);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(app.navigator()->count(), 1);
@@ -283,10 +291,10 @@ void TestProvisioningStartup::failureSaysWhatFailedAndOffersRetry()
     QuorApp app(options);
     auto *loader = qobject_cast<LoaderScreen *>(app.navigator()->currentScreen());
     QVERIFY(loader);
-    const LoaderParts parts(loader);
-    QVERIFY(parts.complete());
     QSignalSpy finished(loader, &LoaderScreen::initializationFinished);
     QVERIFY(showUntilFailure(app, finished));
+    const LoaderParts parts(loader);
+    QVERIFY(parts.complete());
 
     // The screen stays, says in plain words what failed and what to do, and stops turning.
     QCOMPARE(app.navigator()->currentScreen(), loader);
@@ -321,10 +329,10 @@ void TestProvisioningStartup::retryAfterTheHostAnswersOpensTheMainWindow()
 
     QuorApp app;
     auto *loader = qobject_cast<LoaderScreen *>(app.navigator()->currentScreen());
-    const LoaderParts parts(loader);
-    QVERIFY(parts.complete());
     QSignalSpy finished(loader, &LoaderScreen::initializationFinished);
     QVERIFY(showUntilFailure(app, finished));
+    const LoaderParts parts(loader);
+    QVERIFY(parts.complete());
     QCOMPARE(loader->failureText(),
              QStringLiteral("Could not download yt-dlp: 127.0.0.1 answered with HTTP error 503. Retry in a while."));
     QVERIFY(!parts.useInstalled->isVisible());
@@ -379,10 +387,10 @@ void TestProvisioningStartup::installedToolsOpenTheMainWindow()
 
     QuorApp app(options);
     auto *loader = qobject_cast<LoaderScreen *>(app.navigator()->currentScreen());
-    const LoaderParts parts(loader);
-    QVERIFY(parts.complete());
     QSignalSpy finished(loader, &LoaderScreen::initializationFinished);
     QVERIFY(showUntilFailure(app, finished));
+    const LoaderParts parts(loader);
+    QVERIFY(parts.complete());
     QVERIFY(parts.useInstalled->isVisible());
     QCOMPARE(QAccessible::queryAccessibleInterface(parts.useInstalled)->text(QAccessible::Name),
              QStringLiteral("Use the installed tools"));
@@ -419,10 +427,10 @@ void TestProvisioningStartup::noFfmpegAndNoArchiveAsksForThePackage()
 
     QuorApp app(options);
     auto *loader = qobject_cast<LoaderScreen *>(app.navigator()->currentScreen());
-    const LoaderParts parts(loader);
-    QVERIFY(parts.complete());
     QSignalSpy finished(loader, &LoaderScreen::initializationFinished);
     QVERIFY(showUntilFailure(app, finished));
+    const LoaderParts parts(loader);
+    QVERIFY(parts.complete());
 
     QCOMPARE(
         loader->failureText(),

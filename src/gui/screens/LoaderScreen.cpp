@@ -40,14 +40,20 @@ LoaderScreen::LoaderScreen(QWidget *parent)
 LoaderScreen::LoaderScreen(Options options, QWidget *parent)
     : QWidget(parent)
     , m_options(std::move(options))
-    , m_indicator(new QWidget)
-    , m_percentage(new QLabel)
-    , m_failure(new QLabel)
-    , m_status(new QLabel)
-    , m_retry(new QPushButton(QStringLiteral("Retry")))
-    , m_useInstalled(new QPushButton(QStringLiteral("Use the installed tools")))
 {
     setObjectName(QStringLiteral("LoaderScreen"));
+}
+
+void LoaderScreen::buildContent()
+{
+    if (m_status)
+        return;
+    m_indicator = new QWidget;
+    m_percentage = new QLabel;
+    m_failure = new QLabel;
+    m_status = new QLabel;
+    m_retry = new QPushButton(QStringLiteral("Retry"));
+    m_useInstalled = new QPushButton(QStringLiteral("Use the installed tools"));
 
     m_indicator->setFixedSize(100, 100);
     auto *stack = new QGridLayout(m_indicator);
@@ -133,7 +139,6 @@ LoaderScreen::LoaderScreen(Options options, QWidget *parent)
     // The keyboard goes from the buttons to the text that can be copied.
     setTabOrder(m_retry, m_useInstalled);
     setTabOrder(m_useInstalled, m_status);
-    showWorking();
 }
 
 void LoaderScreen::raiseAlert(QWidget *shown)
@@ -167,6 +172,8 @@ void LoaderScreen::setStage(const QString &text, double progress)
 
 void LoaderScreen::redraw()
 {
+    if (!m_status)
+        return; // nothing shown yet
     m_percentage->setText(percentageText(_progress));
     m_status->setText(_statusText);
     m_status->setAccessibleName(_statusText);
@@ -174,6 +181,7 @@ void LoaderScreen::redraw()
 
 void LoaderScreen::showWorking()
 {
+    buildContent();
     m_failureText.clear();
     _statusText = QStringLiteral("Initializing...");
     _progress = 0;
@@ -192,6 +200,7 @@ void LoaderScreen::showWorking()
 
 void LoaderScreen::showFailure(const std::exception &error)
 {
+    buildContent();
     const auto *provisioning = dynamic_cast<const ProvisioningError *>(&error);
     m_failureText = provisioning ? provisioning->plainText()
                                  : QStringLiteral("Could not start. The details say why; Retry once that is mended.");
@@ -264,13 +273,17 @@ QCoro::Task<> LoaderScreen::_initializeApp()
 {
     QPointer<LoaderScreen> self(this);
     m_running = true;
-    showWorking();
+    // Again after a failure: the spinner turns once more. The first time, nothing is shown until
+    // there is work to show.
+    if (m_status)
+        showWorking();
     try {
         const QString toolsFolder = Platform::toolsFolder();
         if (!QDir().mkpath(toolsFolder))
             throw ProvisioningError::folderNotWritable(
                 toolsFolder, QStringLiteral("The folder %1 could not be created.").arg(toolsFolder));
         if (!ToolsFolder::isComplete(toolsFolder)) {
+            showWorking();
             const QString ytDlp = Platform::toolPath(toolsFolder, Platform::Tool::YtDlp);
             ToolProvisioner provisioner(m_options.tools);
             connect(&provisioner, &ToolProvisioner::stageChanged, this, &LoaderScreen::setStage);

@@ -19,6 +19,10 @@ class QPushButton;
 // (focused) runs the start-up again from the beginning. When yt-dlp, ffmpeg and ffprobe are
 // installed on the system, "Use the installed tools" links them into the tools folder and opens
 // the main window.
+//
+// Its spinner and texts are made when there is first something to show. With the tools in place
+// it gives way to the main window as soon as it is shown, before its first frame, and none of
+// them is ever made.
 class LoaderScreen : public QWidget
 {
     Q_OBJECT
@@ -58,6 +62,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void buildContent();
     void setStage(const QString &text, double progress);
     void redraw();
     void showWorking();
@@ -72,10 +77,11 @@ private:
     QString m_failureText;
     bool m_started = false;
     bool m_running = false;
-    QWidget *m_indicator; // the spinner, with the percentage over it
-    QLabel *m_percentage;
-    QLabel *m_failure;
-    QLabel *m_status;
-    QPushButton *m_retry;
-    QPushButton *m_useInstalled;
+    // Made by buildContent() when there is first something to show.
+    QWidget *m_indicator = nullptr; // the spinner, with the percentage over it
+    QLabel *m_percentage = nullptr;
+    QLabel *m_failure = nullptr;
+    QLabel *m_status = nullptr;
+    QPushButton *m_retry = nullptr;
+    QPushButton *m_useInstalled = nullptr;
 };
