@@ -17,8 +17,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QUOR_HOMEPAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # ffmpeg and ffprobe: merging, converting and tagging (the program links the installed ones into its
 # tools folder), and FFmpeg's libraries, which it loads to read the downloaded files' tags. The
-# image format plug-ins read WebP thumbnails.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, qt6-image-formats-plugins")
+# image format plug-ins read WebP thumbnails. libarchive, which opens a fetched ffmpeg archive, is
+# loaded when one is opened, so dpkg-shlibdeps does not see it either.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, qt6-image-formats-plugins, libarchive13")
 # Debian's yt-dlp is what the first start falls back on when it cannot fetch the latest release.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "yt-dlp, fonts-liberation2, qt6-wayland")
 # The long description, below the summary (CPack indents its lines and marks the empty one).

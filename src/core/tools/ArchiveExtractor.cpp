@@ -2,6 +2,7 @@
 
 #include "tools/ArchiveExtractor.h"
 
+#include "base/Platform.h"
 #include "base/QuorError.h"
 #include "base/ReplaceFile.h"
 
@@ -9,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#if !defined(QUOR_LIBARCHIVE_LINKED)
+#include <QLibrary>
+#endif
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -18,23 +22,96 @@
 
 namespace {
 
+#if defined(Q_OS_WIN)
+#define QUOR_ARCHIVE_OPEN_FILENAME(F) F(archive_read_open_filename_w)
+#else
+#define QUOR_ARCHIVE_OPEN_FILENAME(F) F(archive_read_open_filename)
+#endif
+
+// Every libarchive function used here.
+#define QUOR_ARCHIVE_FUNCTIONS(F)                                                                                      \
+    F(archive_read_new)                                                                                                \
+    F(archive_read_free)                                                                                               \
+    F(archive_read_support_format_zip)                                                                                 \
+    F(archive_read_support_format_tar)                                                                                 \
+    F(archive_read_support_filter_xz)                                                                                  \
+    QUOR_ARCHIVE_OPEN_FILENAME(F)                                                                                      \
+    F(archive_read_next_header)                                                                                        \
+    F(archive_read_data)                                                                                               \
+    F(archive_error_string)                                                                                            \
+    F(archive_entry_pathname_utf8)                                                                                     \
+    F(archive_entry_pathname)                                                                                          \
+    F(archive_entry_filetype)                                                                                          \
+    F(archive_entry_hardlink)                                                                                          \
+    F(archive_entry_symlink)                                                                                           \
+    F(archive_entry_size_is_set)                                                                                       \
+    F(archive_entry_size)
+
+// libarchive, as functions to call. Where it is not linked (Linux: it and the libraries it brings
+// would be loaded at every start, for archives that are opened only when ffmpeg has to be fetched)
+// it is loaded the first time an archive is opened, and stays loaded.
+struct LibArchive
+{
+#define QUOR_ARCHIVE_MEMBER(name) decltype(&::name) name = nullptr;
+    QUOR_ARCHIVE_FUNCTIONS(QUOR_ARCHIVE_MEMBER)
+#undef QUOR_ARCHIVE_MEMBER
+    QString failure; // why it cannot be used; empty when it can
+
+    static const LibArchive &instance()
+    {
+        static const LibArchive loaded = load();
+        return loaded;
+    }
+
+private:
+    static LibArchive load()
+    {
+        LibArchive api;
+#if defined(QUOR_LIBARCHIVE_LINKED)
+#define QUOR_ARCHIVE_TAKE(name) api.name = &::name;
+        QUOR_ARCHIVE_FUNCTIONS(QUOR_ARCHIVE_TAKE)
+#undef QUOR_ARCHIVE_TAKE
+#else
+        // Its file name has carried major version 13 since libarchive 3.0.
+        QLibrary library(Platform::sharedLibraryFile(QStringLiteral("archive"), 13));
+        if (!library.load()) {
+            api.failure = QStringLiteral("libarchive could not be loaded: ") + library.errorString();
+            return api;
+        }
+#define QUOR_ARCHIVE_RESOLVE(name)                                                                                     \
+    api.name = reinterpret_cast<decltype(api.name)>(library.resolve(#name));                                           \
+    if (!api.name && api.failure.isEmpty())                                                                            \
+        api.failure = QStringLiteral("%1 has no %2").arg(library.fileName(), QLatin1String(#name));
+        QUOR_ARCHIVE_FUNCTIONS(QUOR_ARCHIVE_RESOLVE)
+#undef QUOR_ARCHIVE_RESOLVE
+#endif
+        return api;
+    }
+};
+
+const LibArchive &libarchive()
+{
+    return LibArchive::instance();
+}
+
 struct ReaderFree
 {
-    void operator()(archive *reader) const { archive_read_free(reader); }
+    void operator()(archive *reader) const { libarchive().archive_read_free(reader); }
 };
 using Reader = std::unique_ptr<archive, ReaderFree>;
 
 QString readerError(archive *reader)
 {
-    const char *text = archive_error_string(reader);
+    const char *text = libarchive().archive_error_string(reader);
     return text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown error");
 }
 
 QString entryName(archive_entry *entry)
 {
-    if (const char *utf8 = archive_entry_pathname_utf8(entry))
+    const LibArchive &api = libarchive();
+    if (const char *utf8 = api.archive_entry_pathname_utf8(entry))
         return QString::fromUtf8(utf8);
-    if (const char *raw = archive_entry_pathname(entry))
+    if (const char *raw = api.archive_entry_pathname(entry))
         return QString::fromLocal8Bit(raw);
     return QString();
 }
@@ -48,8 +125,9 @@ QString lastSegment(const QString &name)
 
 bool isPlainFile(archive_entry *entry)
 {
-    return archive_entry_filetype(entry) == AE_IFREG && archive_entry_hardlink(entry) == nullptr
-        && archive_entry_symlink(entry) == nullptr;
+    const LibArchive &api = libarchive();
+    return api.archive_entry_filetype(entry) == AE_IFREG && api.archive_entry_hardlink(entry) == nullptr
+        && api.archive_entry_symlink(entry) == nullptr;
 }
 
 QString tooLarge(const QString &name, qint64 limit)
@@ -61,20 +139,24 @@ QString tooLarge(const QString &name, qint64 limit)
 
 Reader openReader(const QString &archivePath)
 {
-    Reader reader(archive_read_new());
+    const LibArchive &api = libarchive();
+    if (!api.failure.isEmpty())
+        throw QuorError(QStringLiteral("Cannot read the archive %1: %2").arg(archivePath, api.failure));
+    Reader reader(api.archive_read_new());
     if (!reader)
         throw QuorError(QStringLiteral("Cannot read the archive %1: out of memory").arg(archivePath));
     // Only what the ffmpeg builds come as; no filter that would start an outside program.
-    archive_read_support_format_zip(reader.get());
-    archive_read_support_format_tar(reader.get());
-    archive_read_support_filter_xz(reader.get());
+    api.archive_read_support_format_zip(reader.get());
+    api.archive_read_support_format_tar(reader.get());
+    api.archive_read_support_filter_xz(reader.get());
     constexpr size_t BlockSize = 64 * 1024;
 #if defined(Q_OS_WIN)
     const QString native = QDir::toNativeSeparators(archivePath);
     const int opened =
-        archive_read_open_filename_w(reader.get(), reinterpret_cast<const wchar_t *>(native.utf16()), BlockSize);
+        api.archive_read_open_filename_w(reader.get(), reinterpret_cast<const wchar_t *>(native.utf16()), BlockSize);
 #else
-    const int opened = archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), BlockSize);
+    const int opened =
+        api.archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), BlockSize);
 #endif
     if (opened != ARCHIVE_OK)
         throw QuorError(QStringLiteral("Cannot read the archive %1: %2").arg(archivePath, readerError(reader.get())));
@@ -91,7 +173,7 @@ void writeEntry(archive *reader, const QString &archivePath, const QString &name
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     qint64 total = 0;
     for (;;) {
-        const la_ssize_t count = archive_read_data(reader, buffer.data(), size_t(buffer.size()));
+        const la_ssize_t count = libarchive().archive_read_data(reader, buffer.data(), size_t(buffer.size()));
         if (count == 0)
             break;
         if (count < 0)
@@ -127,7 +209,7 @@ QStringList ArchiveExtractor::extract(const QString &archivePath, const QString 
     QStringList written;
     archive_entry *entry = nullptr;
     for (;;) {
-        const int status = archive_read_next_header(reader.get(), &entry);
+        const int status = libarchive().archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF)
             break;
         if (status < ARCHIVE_WARN)
@@ -137,7 +219,7 @@ QStringList ArchiveExtractor::extract(const QString &archivePath, const QString 
         const QString segment = lastSegment(name);
         if (!m_wantedNames.contains(segment) || !isPlainFile(entry))
             continue; // the next header skips this entry's content
-        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > m_maxEntryBytes)
+        if (libarchive().archive_entry_size_is_set(entry) && libarchive().archive_entry_size(entry) > m_maxEntryBytes)
             throw QuorError(tooLarge(name, m_maxEntryBytes));
         writeEntry(reader.get(), archivePath, name, folder + QLatin1Char('/') + segment, m_maxEntryBytes);
         if (!written.contains(segment))
