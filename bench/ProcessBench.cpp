@@ -227,6 +227,27 @@ std::optional<double> processorMs(pid_t pid)
     return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
+int childProcessCount(pid_t pid)
+{
+    int count = 0;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t other = static_cast<pid_t>(entry.toInt(&number));
+        if (!number)
+            continue;
+        const std::optional<QByteArray> stat = readProcFile(procPath(other, "stat"));
+        if (!stat)
+            continue; // ended meanwhile
+        const qsizetype close = stat->lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = stat->mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields.at(4 - 3).toLongLong() == pid)
+            ++count;
+    }
+    return count;
+}
+
 QHash<QString, ThreadSwitches> threadContextSwitches(pid_t pid)
 {
     QHash<QString, ThreadSwitches> threads;

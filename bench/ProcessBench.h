@@ -70,6 +70,8 @@ struct ThreadSwitches
 QHash<QString, ThreadSwitches> threadContextSwitches(pid_t pid);
 // VmRSS (/proc/<pid>/status), in KiB.
 std::optional<qint64> residentKiB(pid_t pid);
+// How many processes have `pid` as their parent now (field 4 of each /proc/<n>/stat).
+int childProcessCount(pid_t pid);
 
 double median(std::vector<double> values);
 // The values of single runs, each with `decimals` decimals, separated by blanks.

@@ -1,7 +1,9 @@
 // The application at rest against a bare Qt Widgets window (a list and four buttons), each a process
 // of its own (probe_app.cpp, probe_bare.cpp), both running side by side (at rest they do not compete).
-// Once both windows have painted their first frame and 2 s have passed, each is measured for 10 s
-// in three states, switched by a line on its standard input (1 s of settling after each switch):
+// Once both windows have painted their first frame and the application has done the one piece of
+// work it has after its start (about 10 s after its window shows it runs its tools once: their
+// versions for the log, then the yt-dlp update check; its own CPU time for that is reported on a
+// line of its own), each is measured for 10 s in three states, switched by a line on its standard input (1 s of settling after each switch):
 // shown, hidden (window()->hide()) and minimised (showMinimized()). Per state:
 // - CPU: user + system time of all its threads (/proc/<pid>/stat; Linux counts in 10 ms ticks), in
 //   milliseconds per 10 s;
@@ -31,6 +33,10 @@ namespace {
 
 constexpr qint64 second = 1'000'000'000;
 constexpr qint64 settleAfterStart = 2 * second;
+// The application's tools run within this time of its first frame, or not at all.
+constexpr qint64 toolsStartWithin = 30 * second;
+// They have all ended once it has had no child process for this long.
+constexpr qint64 toolsQuietFor = 1 * second;
 constexpr qint64 settleAfterSwitch = 1 * second;
 constexpr qint64 measured = 10 * second;
 
@@ -88,8 +94,35 @@ QString byThreadText(const QMap<QString, double> &sums, int rounds)
     return texts.join(QStringLiteral(", "));
 }
 
-// One round: both windows started, measured in each state, ended. Adds to figures[state][window].
-bool measureRound(const ProbeHome &home, std::array<std::array<Figures, 2>, 3> &figures)
+// Waits for the application's tool run after its start: until it has had child processes and then
+// none for toolsQuietFor. Gives its own CPU time (not its tools') meanwhile, in milliseconds; nothing
+// when no tool ran within toolsStartWithin of `painted`.
+std::optional<double> awaitStartUpTools(const Window &app, qint64 painted)
+{
+    const pid_t pid = app.child->pid();
+    const double before = processorMs(pid).value_or(0);
+    bool seen = false;
+    qint64 quietSince = 0;
+    for (;;) {
+        const qint64 now = monotonicNs();
+        if (childProcessCount(pid) > 0) {
+            seen = true;
+            quietSince = 0;
+        } else if (!seen && now > painted + toolsStartWithin) {
+            return std::nullopt;
+        } else if (seen && quietSince == 0) {
+            quietSince = now;
+        } else if (seen && now - quietSince >= toolsQuietFor) {
+            return processorMs(pid).value_or(0) - before;
+        }
+        sleepFor(second / 20);
+    }
+}
+
+// One round: both windows started, measured in each state, ended. Adds to figures[state][window],
+// and the application's CPU time for its tool run after its start to `toolsCpuMs`.
+bool measureRound(const ProbeHome &home, std::array<std::array<Figures, 2>, 3> &figures,
+                  std::vector<double> &toolsCpuMs)
 {
     home.restoreHistory();
     std::array<Window, 2> windows;
@@ -101,13 +134,24 @@ bool measureRound(const ProbeHome &home, std::array<std::array<Figures, 2>, 3> &
                                                                                    : ProbeHome::bareProbe(),
                                                QStringList{QStringLiteral("--commands")}, window.log);
     }
+    qint64 appPainted = 0;
     for (Window &window : windows) {
-        if (!window.child->isRunning() || !window.child->awaitReport("painted", monotonicNs() + 60 * second)) {
+        const std::optional<std::string> painted = window.child->isRunning()
+            ? window.child->awaitReport("painted", monotonicNs() + 60 * second)
+            : std::nullopt;
+        if (!painted) {
             printFailure(window.name + QStringLiteral(" painted nothing within 60 s"), window.log);
             return false;
         }
+        if (window.name == QLatin1String("app"))
+            appPainted = std::stoll(*painted);
     }
     sleepFor(settleAfterStart);
+    if (const std::optional<double> toolsCpu = awaitStartUpTools(windows[0], appPainted))
+        toolsCpuMs.push_back(*toolsCpu);
+    else
+        print(QStringLiteral("  (the application ran no tool within %1 s of its first frame)")
+                  .arg(toolsStartWithin / second));
     for (size_t state = 0; state < states.size(); ++state) {
         if (state > 0) {
             for (Window &window : windows)
@@ -148,16 +192,21 @@ int main(int argc, char *argv[])
     if (!home.prepare(1000))
         return 1;
 
-    print(QStringLiteral("Idle: the application (1,000 downloads in its history) and a bare Qt Widgets window (a "
-                         "list, four buttons)\nat rest, side by side, 2 s after their first frame: CPU (user + system, "
-                         "all threads) and wake-ups\n(context switches, all threads) over 10 s shown, hidden and "
-                         "minimised; %1.")
+    print(QStringLiteral(
+              "Idle: the application (1,000 downloads in its history) and a bare Qt Widgets window (a "
+              "list, four buttons)\nat rest, side by side, once the application's tool run after its start has "
+              "ended: CPU (user + system,\nall threads) and wake-ups (context switches, all threads) over "
+              "10 s shown, hidden and minimised; %1.")
               .arg(rounds == 1 ? QStringLiteral("one round") : QStringLiteral("%1 rounds, medians").arg(rounds)));
     std::array<std::array<Figures, 2>, 3> figures;
+    std::vector<double> toolsCpuMs;
     for (int round = 0; round < rounds; ++round) {
-        if (!measureRound(home, figures))
+        if (!measureRound(home, figures, toolsCpuMs))
             return 1;
     }
+    if (!toolsCpuMs.empty())
+        print(QStringLiteral("  before the rest: the tool run after the start (once), app CPU of its own: %1 ms")
+                  .arg(median(toolsCpuMs), 0, 'f', 0));
     const QString appName = QStringLiteral("app");
     const QString bareName = QStringLiteral("bare");
     for (size_t state = 0; state < states.size(); ++state) {
