@@ -3,7 +3,6 @@
 #include "app/Theme.h"
 #include "widgets/Icons.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -31,15 +30,6 @@ void SidebarEntry::setSelected(bool selected)
         return;
     m_selected = selected;
     setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
-    if (selected) {
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(QColor(0, 0, 0, 38));
-        shadow->setOffset(0, 1.5);
-        shadow->setBlurRadius(6);
-        setGraphicsEffect(shadow);
-    } else {
-        setGraphicsEffect(nullptr);
-    }
     update();
 }
 
@@ -49,6 +39,15 @@ void SidebarEntry::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF tile = QRectF(rect()).adjusted(4, 3, -4, -3);
     if (m_selected) {
+        // A soft shadow a little below the tile, in the margin around it: a few widening, fading
+        // outlines (a graphics effect would render the entry offscreen and blur it at every paint).
+        painter.setBrush(Qt::NoBrush);
+        constexpr int rings = 3;
+        for (int ring = 1; ring <= rings; ++ring) {
+            painter.setPen(QPen(QColor(0, 0, 0, 30 - ring * 8), 1));
+            painter.drawRoundedRect(tile.translated(0, 1).adjusted(-ring + 0.5, -ring + 0.5, ring - 0.5, ring - 0.5),
+                                    12 + ring, 12 + ring);
+        }
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
         painter.drawRoundedRect(tile, 12, 12);
