@@ -94,6 +94,25 @@ private:
     QHash<FramePlayer *, qint64> m_due; // when each player's next frame is due, on m_time
 };
 
+// One frame as it is shown: scaled to `size` at `ratio`, and opaque on `background` when valid.
+QImage preparedFrame(QImage image, QSize size, qreal ratio, const QColor &background)
+{
+    image = image.scaled(size * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (background.isValid()) {
+        QImage opaque(image.size(), QImage::Format_RGB32);
+        opaque.fill(background);
+        QPainter(&opaque).drawImage(0, 0, image);
+        image = std::move(opaque);
+    }
+    return image;
+}
+
+// A frame's delay as it is kept.
+int keptDelay(int delay)
+{
+    return delay > 0 ? std::max(delay, shortestDelay) : defaultDelay;
+}
+
 } // namespace
 
 FramePlayer::FramePlayer(const QString &path, QSize size, QWidget *viewer, QColor background)
@@ -102,8 +121,22 @@ FramePlayer::FramePlayer(const QString &path, QSize size, QWidget *viewer, QColo
     , m_size(size)
     , m_background(background)
     , m_viewer(viewer)
+    , m_aheadRatio(viewer->devicePixelRatioF())
 {
     viewer->installEventFilter(this);
+    // Every frame is decoded on another core while the window is still being built, so that the
+    // first paint finds them ready (reading the first one loads the image format plug-ins).
+    m_ahead = std::async(std::launch::async, [path, size, ratio = m_aheadRatio, background] {
+        AheadFrames ahead;
+        QImageReader reader(path);
+        for (QImage image = reader.read(); !image.isNull(); image = reader.read()) {
+            ahead.delays << keptDelay(reader.nextImageDelay());
+            ahead.images << preparedFrame(std::move(image), size, ratio, background);
+            if (!reader.supportsAnimation() || reader.imageCount() == ahead.images.size())
+                break;
+        }
+        return ahead;
+    });
 }
 
 FramePlayer::~FramePlayer()
@@ -116,8 +149,28 @@ bool FramePlayer::isRunning() const
     return AnimationClock::instance().contains(this);
 }
 
+bool FramePlayer::takeAhead()
+{
+    if (!m_ahead.valid())
+        return false;
+    AheadFrames ahead = m_ahead.get();
+    const qreal ratio = m_viewer ? m_viewer->devicePixelRatioF() : 1.0;
+    // Decoded for another screen than the one it shows on: decoded again here.
+    if (ratio != m_aheadRatio || ahead.images.isEmpty())
+        return false;
+    for (QImage &image : ahead.images) {
+        QPixmap frame = QPixmap::fromImage(std::move(image));
+        frame.setDevicePixelRatio(ratio);
+        m_frames << frame;
+    }
+    m_delays = std::move(ahead.delays);
+    return true;
+}
+
 bool FramePlayer::decodeUpTo(qsizetype index)
 {
+    if (m_frames.isEmpty() && !m_reader && takeAhead())
+        return index < m_frames.size();
     if (m_frames.isEmpty() && !m_reader) {
         m_reader = std::make_unique<QImageReader>(m_path);
         if (!m_reader->canRead())
@@ -131,17 +184,10 @@ bool FramePlayer::decodeUpTo(qsizetype index)
         }
         const int delay = m_reader->nextImageDelay();
         const qreal ratio = m_viewer ? m_viewer->devicePixelRatioF() : 1.0;
-        image = image.scaled(m_size * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (m_background.isValid()) {
-            QImage opaque(image.size(), QImage::Format_RGB32);
-            opaque.fill(m_background);
-            QPainter(&opaque).drawImage(0, 0, image);
-            image = std::move(opaque);
-        }
-        QPixmap frame = QPixmap::fromImage(std::move(image));
+        QPixmap frame = QPixmap::fromImage(preparedFrame(std::move(image), m_size, ratio, m_background));
         frame.setDevicePixelRatio(ratio);
         m_frames << frame;
-        m_delays << (delay > 0 ? std::max(delay, shortestDelay) : defaultDelay);
+        m_delays << keptDelay(delay);
         if (!m_reader->supportsAnimation() || m_reader->imageCount() == m_frames.size())
             m_reader.reset();
     }
@@ -189,9 +235,9 @@ void FramePlayer::updateClock()
     followWindow();
     AnimationClock &clock = AnimationClock::instance();
     // A still picture needs no clock; neither does one nobody sees.
-    const bool animated = m_reader || m_frames.size() > 1;
-    if (animated && canBeSeen()) {
-        if (!clock.contains(this) && decodeUpTo(m_index))
+    const auto animated = [this] { return m_reader || m_frames.size() > 1; };
+    if ((animated() || m_ahead.valid()) && canBeSeen()) {
+        if (!clock.contains(this) && decodeUpTo(m_index) && animated())
             clock.add(this, m_delays.at(m_index));
     } else {
         clock.remove(this);

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPixmap>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <future>
 #include <memory>
 
 class QImageReader;
@@ -16,9 +18,10 @@ class QWindow;
 
 // The frames of an animated picture (a GIF), each decoded and scaled once, shown in turn for ever,
 // but only while someone can see them: the widget that shows them is visible and its window is
-// neither hidden, minimised nor unexposed. Otherwise it is off the clock. The first frame is
-// decoded when it is first needed, the others as the first round reaches them; from the second
-// round on nothing is decoded again.
+// neither hidden, minimised nor unexposed. Otherwise it is off the clock. The frames are decoded on
+// another core from the start, for the screen the widget is on then; should it first show on a
+// screen of another pixel ratio, the first frame is decoded when it is first needed and the others
+// as the first round reaches them. From the second round on nothing is decoded again.
 //
 // All players share one clock: frames of different pictures that are due within a few
 // milliseconds of each other change together, so the window repaints them in one pass and the
@@ -50,6 +53,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Every frame, decoded on another core from the start, for the pixel ratio of that time.
+    struct AheadFrames
+    {
+        QList<QImage> images;
+        QList<int> delays;
+    };
+
+    bool takeAhead();
     bool decodeUpTo(qsizetype index);
     bool canBeSeen() const;
     void followWindow();
@@ -65,6 +76,8 @@ private:
     QList<QPixmap> m_frames;
     QList<int> m_delays; // milliseconds each frame stays
     qsizetype m_index = 0;
+    qreal m_aheadRatio;
+    std::future<AheadFrames> m_ahead; // until the first frame is needed
 };
 
 // A fixed-size animated picture.
