@@ -55,6 +55,12 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
     m_table->viewport()->setAutoFillBackground(false);
     m_table->horizontalHeader()->setStyleSheet(Theme::listHeaderSection());
     m_table->setAccessibleName(QStringLiteral("Downloads"));
+    // The headers are set up before the model comes: a vertical header still shown would measure
+    // every row's number for its width when the model is set.
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(DownloadRowDelegate::rowHeight);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_filter->setSourceModel(m_model);
     m_table->setModel(m_filter);
     m_table->setItemDelegate(new DownloadRowDelegate([this] { return _selectedId.value_or(QString()); },
@@ -67,10 +73,6 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
     m_table->setMouseTracking(false);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->verticalHeader()->setDefaultSectionSize(DownloadRowDelegate::rowHeight);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->horizontalHeader()->setAccessibleName(QStringLiteral("Columns"));
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->horizontalHeader()->setSectionsClickable(false);
