@@ -1,6 +1,7 @@
 #include "library/MediaMetadata.h"
 
 #include "base/Platform.h"
+#include "base/SharedLibrary.h"
 #include "library/MediaScanner.h"
 
 #include <QFile>
@@ -39,14 +40,6 @@ struct LibAv
     }
 
 private:
-    template<typename Function>
-    static void resolve(QLibrary &library, const char *name, Function &function, QString &failure)
-    {
-        function = reinterpret_cast<Function>(library.resolve(name));
-        if (!function && failure.isEmpty())
-            failure = QStringLiteral("%1 has no %2").arg(library.fileName(), QLatin1String(name));
-    }
-
     static LibAv load()
     {
         LibAv av;
@@ -59,12 +52,12 @@ private:
                 return av;
             }
         }
-        resolve(format, "avformat_open_input", av.openInput, av.failure);
-        resolve(format, "avformat_find_stream_info", av.findStreamInfo, av.failure);
-        resolve(format, "avformat_close_input", av.closeInput, av.failure);
-        resolve(util, "av_dict_get", av.dictGet, av.failure);
-        resolve(util, "av_strerror", av.errorText, av.failure);
-        resolve(util, "av_log_set_level", av.setLogLevel, av.failure);
+        SharedLibrary::resolve(format, "avformat_open_input", av.openInput, av.failure);
+        SharedLibrary::resolve(format, "avformat_find_stream_info", av.findStreamInfo, av.failure);
+        SharedLibrary::resolve(format, "avformat_close_input", av.closeInput, av.failure);
+        SharedLibrary::resolve(util, "av_dict_get", av.dictGet, av.failure);
+        SharedLibrary::resolve(util, "av_strerror", av.errorText, av.failure);
+        SharedLibrary::resolve(util, "av_log_set_level", av.setLogLevel, av.failure);
         // Probing arbitrary files makes libav chatty on stderr; failures are reported through `error`.
         if (av.failure.isEmpty())
             av.setLogLevel(AV_LOG_FATAL);

@@ -5,14 +5,12 @@
 #include "base/Platform.h"
 #include "base/QuorError.h"
 #include "base/ReplaceFile.h"
+#include "base/SharedLibrary.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#if !defined(QUOR_LIBARCHIVE_LINKED)
-#include <QLibrary>
-#endif
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -78,10 +76,7 @@ private:
             api.failure = QStringLiteral("libarchive could not be loaded: ") + library.errorString();
             return api;
         }
-#define QUOR_ARCHIVE_RESOLVE(name)                                                                                     \
-    api.name = reinterpret_cast<decltype(api.name)>(library.resolve(#name));                                           \
-    if (!api.name && api.failure.isEmpty())                                                                            \
-        api.failure = QStringLiteral("%1 has no %2").arg(library.fileName(), QLatin1String(#name));
+#define QUOR_ARCHIVE_RESOLVE(name) SharedLibrary::resolve(library, #name, api.name, api.failure);
         QUOR_ARCHIVE_FUNCTIONS(QUOR_ARCHIVE_RESOLVE)
 #undef QUOR_ARCHIVE_RESOLVE
 #endif
@@ -206,10 +201,11 @@ QStringList ArchiveExtractor::extract(const QString &archivePath, const QString 
         throw QuorError(QStringLiteral("Cannot create folder %1").arg(targetFolder));
     const QString folder = QDir(targetFolder).absolutePath();
 
+    const LibArchive &api = libarchive();
     QStringList written;
     archive_entry *entry = nullptr;
     for (;;) {
-        const int status = libarchive().archive_read_next_header(reader.get(), &entry);
+        const int status = api.archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF)
             break;
         if (status < ARCHIVE_WARN)
@@ -219,7 +215,7 @@ QStringList ArchiveExtractor::extract(const QString &archivePath, const QString 
         const QString segment = lastSegment(name);
         if (!m_wantedNames.contains(segment) || !isPlainFile(entry))
             continue; // the next header skips this entry's content
-        if (libarchive().archive_entry_size_is_set(entry) && libarchive().archive_entry_size(entry) > m_maxEntryBytes)
+        if (api.archive_entry_size_is_set(entry) && api.archive_entry_size(entry) > m_maxEntryBytes)
             throw QuorError(tooLarge(name, m_maxEntryBytes));
         writeEntry(reader.get(), archivePath, name, folder + QLatin1Char('/') + segment, m_maxEntryBytes);
         if (!written.contains(segment))

@@ -273,16 +273,13 @@ QCoro::Task<> LoaderScreen::_initializeApp()
 {
     QPointer<LoaderScreen> self(this);
     m_running = true;
-    // Again after a failure: the spinner turns once more. The first time, nothing is shown until
-    // there is work to show.
-    if (m_status)
-        showWorking();
     try {
         const QString toolsFolder = Platform::toolsFolder();
         if (!QDir().mkpath(toolsFolder))
             throw ProvisioningError::folderNotWritable(
                 toolsFolder, QStringLiteral("The folder %1 could not be created.").arg(toolsFolder));
         if (!ToolsFolder::isComplete(toolsFolder)) {
+            // The spinner turns only while there is work (again after a failure, on Retry).
             showWorking();
             const QString ytDlp = Platform::toolPath(toolsFolder, Platform::Tool::YtDlp);
             ToolProvisioner provisioner(m_options.tools);

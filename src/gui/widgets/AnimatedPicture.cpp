@@ -169,9 +169,7 @@ bool FramePlayer::takeAhead()
 
 bool FramePlayer::decodeUpTo(qsizetype index)
 {
-    if (m_frames.isEmpty() && !m_reader && takeAhead())
-        return index < m_frames.size();
-    if (m_frames.isEmpty() && !m_reader) {
+    if (m_frames.isEmpty() && !m_reader && !takeAhead()) {
         m_reader = std::make_unique<QImageReader>(m_path);
         if (!m_reader->canRead())
             m_reader.reset();

@@ -8,18 +8,23 @@
 #include <algorithm>
 #include <utility>
 
+void Card::paintShadow(QPainter &painter, const QRectF &surface, int radius, int rings, int firstAlpha, int alphaStep)
+{
+    // A few widening, fading outlines, a pixel lower than the surface.
+    painter.setBrush(Qt::NoBrush);
+    for (int ring = 1; ring <= rings; ++ring) {
+        painter.setPen(QPen(QColor(0, 0, 0, firstAlpha - (ring - 1) * alphaStep), 1));
+        painter.drawRoundedRect(surface.translated(0, 1).adjusted(-ring + 0.5, -ring + 0.5, ring - 0.5, ring - 0.5),
+                                radius + ring, radius + ring);
+    }
+}
+
 void Card::paintWhole(QPainter &painter, const QRectF &bounds, int radius)
 {
     constexpr int margin = Card::shadowMargin;
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF surface = bounds.adjusted(margin, margin - 2, -margin, -margin - 1);
-    // A few widening, fading outlines make the shadow, a little lower than the surface.
-    painter.setBrush(Qt::NoBrush);
-    for (int ring = 1; ring <= margin; ++ring) {
-        painter.setPen(QPen(QColor(0, 0, 0, 16 - ring * 3), 1));
-        painter.drawRoundedRect(surface.translated(0, 1).adjusted(-ring + 0.5, -ring + 0.5, ring - 0.5, ring - 0.5),
-                                radius + ring, radius + ring);
-    }
+    paintShadow(painter, surface, radius, margin, 13, 3);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(surface, radius, radius);

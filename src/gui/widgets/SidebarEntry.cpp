@@ -1,6 +1,7 @@
 #include "SidebarEntry.h"
 
 #include "app/Theme.h"
+#include "widgets/Card.h"
 #include "widgets/Icons.h"
 
 #include <QPainter>
@@ -39,15 +40,9 @@ void SidebarEntry::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF tile = QRectF(rect()).adjusted(4, 3, -4, -3);
     if (m_selected) {
-        // A soft shadow a little below the tile, in the margin around it: a few widening, fading
-        // outlines (a graphics effect would render the entry offscreen and blur it at every paint).
-        painter.setBrush(Qt::NoBrush);
-        constexpr int rings = 3;
-        for (int ring = 1; ring <= rings; ++ring) {
-            painter.setPen(QPen(QColor(0, 0, 0, 30 - ring * 8), 1));
-            painter.drawRoundedRect(tile.translated(0, 1).adjusted(-ring + 0.5, -ring + 0.5, ring - 0.5, ring - 0.5),
-                                    12 + ring, 12 + ring);
-        }
+        // A soft shadow in the margin around the tile, drawn as the cards draw theirs (a graphics
+        // effect would render the entry offscreen and blur it at every paint).
+        Card::paintShadow(painter, tile, 12, 3, 22, 8);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
         painter.drawRoundedRect(tile, 12, 12);
