@@ -9,6 +9,7 @@
 #include "net/HttpTransfer.h"
 #include "net/TrustedSource.h"
 
+#include <QHostAddress>
 #include <QTcpServer>
 #include <QUrl>
 #include <QtTest>
@@ -321,12 +322,27 @@ void TestHttpTransfer::trustRule_data()
     QTest::newRow("http, 127.0.0.1") << "http://127.0.0.1:8080/x" << true;
     QTest::newRow("http, elsewhere in 127/8") << "http://127.1.2.3/x" << true;
     QTest::newRow("http, ::1") << "http://[::1]:8080/x" << true;
+    QTest::newRow("http, ::1 written out") << "http://[0:0:0:0:0:0:0:1]/x" << true;
+    QTest::newRow("http, IPv4 loopback mapped into IPv6") << "http://[::ffff:127.0.0.1]/x" << true;
+    QTest::newRow("http, mapped loopback in hex") << "http://[::FFFF:7f00:1]/x" << true;
+    QTest::newRow("http, 127.1") << "http://127.1/x" << true;
+    QTest::newRow("http, loopback in hex") << "http://0x7f.0.0.1/x" << true;
+    QTest::newRow("http, loopback in octal") << "http://0177.0.0.1/x" << true;
+    QTest::newRow("http, loopback as one number") << "http://2130706433/x" << true;
     QTest::newRow("http, localhost") << "http://localhost:8080/x" << true;
     QTest::newRow("http, LOCALHOST") << "http://LOCALHOST/x" << true;
     QTest::newRow("http, another host") << "http://updates.example.org/x" << false;
     QTest::newRow("http, a name that starts like loopback") << "http://127.0.0.1.example.org/x" << false;
     QTest::newRow("http, a name that starts with localhost") << "http://localhost.example.org/x" << false;
     QTest::newRow("http, a private address") << "http://192.168.1.10/x" << false;
+    QTest::newRow("http, just past 127/8") << "http://128.0.0.1/x" << false;
+    QTest::newRow("http, 127 last") << "http://1.2.3.127/x" << false;
+    QTest::newRow("http, a name like an address") << "http://127.0.0.256/x" << false;
+    QTest::newRow("http, loopback with a trailing dot") << "http://127.0.0.1./x" << false;
+    QTest::newRow("http, ::2") << "http://[::2]/x" << false;
+    QTest::newRow("http, IPv4-compatible IPv6") << "http://[::127.0.0.1]/x" << false;
+    QTest::newRow("http, another address mapped into IPv6") << "http://[::ffff:10.0.0.1]/x" << false;
+    QTest::newRow("http, link-local IPv6") << "http://[fe80::1]/x" << false;
     QTest::newRow("http, any address") << "http://0.0.0.0/x" << false;
     QTest::newRow("ftp, loopback") << "ftp://127.0.0.1/x" << false;
     QTest::newRow("ftp, localhost") << "ftp://localhost/x" << false;
@@ -340,6 +356,11 @@ void TestHttpTransfer::trustRule()
     QFETCH(QString, url);
     QFETCH(bool, trusted);
     QCOMPARE(isTrustedSource(QUrl(url)), trusted);
+    QCOMPARE(isTrustedSource(QUrl(url, QUrl::StrictMode)), trusted);
+    // Where the host is an address, Qt Network's own reading of it agrees.
+    QHostAddress address;
+    if (url.startsWith(QLatin1String("http://")) && address.setAddress(QUrl(url).host()))
+        QCOMPARE(address.isLoopback(), trusted);
 }
 
 QUOR_TEST_MAIN_CORE(TestHttpTransfer)
