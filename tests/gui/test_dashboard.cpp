@@ -3,6 +3,7 @@
 
 #include "FakeYtDlp.h"
 #include "FixtureServer.h"
+#include "SilentServer.h"
 #include "TestMainGui.h"
 #include "app/FileLauncher.h"
 #include "app/QuorApp.h"
@@ -42,6 +43,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QToolButton>
@@ -146,6 +148,7 @@ private Q_SLOTS:
     void cardsLookTheSameDrawnFromPieces();
     void thumbnailsReadWhateverTheirServerCallsThem_data();
     void thumbnailsReadWhateverTheirServerCallsThem();
+    void thumbnailsDoNotWaitForEachOther();
     void iconsAreDrawnAsTheyAreShown_data();
     void iconsAreDrawnAsTheyAreShown();
 
@@ -1881,34 +1884,53 @@ void TestDashboard::thumbnailsReadWhateverTheirServerCallsThem_data()
 {
     QImage picture(64, 36, QImage::Format_RGB32);
     picture.fill(QColor(30, 140, 60));
-    const auto encoded = [&picture](const char *format) {
+    const auto encoded = [](const QImage &image, const char *format) {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, format);
+        image.save(&buffer, format);
         return bytes;
     };
+    // A real picture over the 8 MiB a thumbnail may take: noise does not compress.
+    QImage noise(1800, 1800, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = 0xff000000 | (random.generate() & 0xffffff);
+    }
+    const QByteArray huge = encoded(noise, "PNG");
+    QVERIFY(huge.size() > 8 * 1024 * 1024);
+    QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("loads");
-    QTest::newRow("jpeg called jpeg") << QByteArray("image/jpeg") << encoded("JPEG") << true;
-    QTest::newRow("png with parameters") << QByteArray("image/png; charset=binary") << encoded("PNG") << true;
-    QTest::newRow("png called jpeg") << QByteArray("image/jpeg") << encoded("PNG") << true;
-    QTest::newRow("jpeg called nothing") << QByteArray() << encoded("JPEG") << true;
-    QTest::newRow("jpeg called a page") << QByteArray("text/html") << encoded("JPEG") << true;
-    QTest::newRow("a page called jpeg") << QByteArray("image/jpeg") << QByteArray("<html>no picture</html>") << false;
+    QTest::newRow("jpeg called jpeg") << 200 << QByteArray("image/jpeg") << encoded(picture, "JPEG") << true;
+    QTest::newRow("png with parameters") << 200 << QByteArray("image/png; charset=binary") << encoded(picture, "PNG")
+                                         << true;
+    QTest::newRow("png called jpeg") << 200 << QByteArray("image/jpeg") << encoded(picture, "PNG") << true;
+    QTest::newRow("jpeg called nothing") << 200 << QByteArray() << encoded(picture, "JPEG") << true;
+    QTest::newRow("jpeg called a page") << 200 << QByteArray("text/html") << encoded(picture, "JPEG") << true;
+    QTest::newRow("a page called jpeg") << 200 << QByteArray("image/jpeg") << QByteArray("<html>no picture</html>")
+                                        << false;
+    QTest::newRow("a picture with an error status")
+        << 404 << QByteArray("image/png") << encoded(picture, "PNG") << false;
+    QTest::newRow("a picture over the size cap") << 200 << QByteArray("image/png") << huge << false;
 }
 
 // The reader is told the format the server names, so it need not load every format plugin to ask
-// each; a wrong or missing name still reads the picture the bytes hold.
+// each; a wrong or missing name still reads the picture the bytes hold. What the server refuses,
+// and what is too large to be a thumbnail, keeps the placeholder.
 void TestDashboard::thumbnailsReadWhateverTheirServerCallsThem()
 {
+    QFETCH(int, status);
     QFETCH(QByteArray, contentType);
     QFETCH(QByteArray, body);
     QFETCH(bool, loads);
     testsupport::FixtureServer server;
     QVERIFY(server.start());
     FixtureResponse response;
+    response.status = status;
     response.contentType = contentType;
     response.body = body;
     server.setResponse(QStringLiteral("/thumb"), response);
@@ -1920,12 +1942,45 @@ void TestDashboard::thumbnailsReadWhateverTheirServerCallsThem()
     cache.pixmapFor(url, 48, 1.0);
     QTRY_VERIFY(cache.isLoaded(url) || cache.hasFailed(url));
     QCOMPARE(cache.isLoaded(url), loads);
+    QCOMPARE(ready.count(), 1);
+    QCOMPARE(ready.at(0).at(0).toString(), url);
     const QImage shown = cache.pixmapFor(url, 48, 1.0).toImage();
     QCOMPARE(shown != cache.placeholder(48, 1.0).toImage(), loads);
     if (loads) {
         const QColor middle = shown.pixelColor(24, 24);
         QVERIFY2(qAbs(middle.green() - 140) < 12 && middle.red() < 50, qPrintable(middle.name()));
     }
+}
+
+// Pictures are fetched side by side: one server that never answers holds none of the others up.
+void TestDashboard::thumbnailsDoNotWaitForEachOther()
+{
+    testsupport::SilentServer silent{QByteArray()};
+    QVERIFY(silent.isListening());
+    testsupport::FixtureServer server;
+    QVERIFY(server.start());
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(QColor(30, 140, 60));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    FixtureResponse response;
+    response.contentType = "image/png";
+    response.body = png;
+    server.setResponse(QStringLiteral("/thumb"), response);
+
+    ThumbnailCache &cache = ThumbnailCache::instance();
+    const QString stuck = silent.url(QStringLiteral("/stuck.png"));
+    cache.pixmapFor(stuck, 48, 1.0);
+    QStringList urls;
+    for (int i = 0; i < 8; ++i) {
+        urls << server.url(QStringLiteral("/thumb?side-by-side-%1").arg(i));
+        cache.pixmapFor(urls.last(), 48, 1.0);
+    }
+    for (const QString &url : std::as_const(urls))
+        QTRY_VERIFY(cache.isLoaded(url));
+    QVERIFY(!cache.isLoaded(stuck) && !cache.hasFailed(stuck));
 }
 
 void TestDashboard::iconsAreDrawnAsTheyAreShown_data()

@@ -1,21 +1,24 @@
 #include "ThumbnailCache.h"
 
 #include "app/Theme.h"
+#include "net/HttpTransfer.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QUrl>
 
+#include <chrono>
+#include <exception>
 #include <utility>
 
 namespace {
 
 const QColor placeholderBackground(0xF1, 0xE8, 0xE4);
 constexpr qint64 maximumThumbnailBytes = 8 * 1024 * 1024;
+constexpr std::chrono::seconds thumbnailStallLimit(30);
 
 // The image format a Content-Type names, for the formats thumbnails come in; empty for others.
 QByteArray formatOf(const QString &contentType)
@@ -69,6 +72,8 @@ ThumbnailCache::ThumbnailCache(QObject *parent)
     : QObject(parent)
 {
 }
+
+ThumbnailCache::~ThumbnailCache() = default;
 
 QPixmap ThumbnailCache::squareCrop(const QImage &image, int side, qreal devicePixelRatio)
 {
@@ -151,38 +156,34 @@ void ThumbnailCache::fetch(const QString &url)
 
 void ThumbnailCache::startQueued()
 {
-    if (!m_network) {
-        m_network = new QNetworkAccessManager(this);
-        m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    }
+    if (!m_network)
+        m_network = std::make_unique<HttpTransfer>(
+            HttpTransfer::Options{.stallTimeout = thumbnailStallLimit, .maxBytes = maximumThumbnailBytes});
+    // Side by side: one slow server does not hold up the others' pictures.
     for (const QString &url : std::exchange(m_queued, {}))
         request(url);
 }
 
-void ThumbnailCache::request(const QString &url)
+QCoro::Task<> ThumbnailCache::request(QString url)
 {
-    QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(30000);
-    QNetworkReply *reply = m_network->get(request);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > maximumThumbnailBytes)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-        reply->deleteLater();
-        m_pending.remove(url);
-        QImage image;
-        if (reply->error() == QNetworkReply::NoError) {
-            QBuffer bytes;
-            bytes.setData(reply->readAll());
-            bytes.open(QIODevice::ReadOnly);
-            image = readThumbnail(bytes, formatOf(reply->header(QNetworkRequest::ContentTypeHeader).toString()));
-        }
-        if (image.isNull())
-            m_failed.insert(url);
-        else
-            m_images.insert(
-                url, new QImage(image.scaled(160, 160, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
-        Q_EMIT thumbnailReady(url);
-    });
+    // The cache lives as long as the program, so it is still there after every co_await.
+    QImage image;
+    try {
+        // No temporaries in the co_await: g++ 12 may destroy them twice when the fetch throws.
+        const QString address = QUrl(url).toString(QUrl::FullyEncoded);
+        const HttpTransfer::Answer answer = co_await m_network->fetch(address);
+        QBuffer bytes;
+        bytes.setData(answer.body);
+        bytes.open(QIODevice::ReadOnly);
+        image = readThumbnail(bytes, formatOf(QString::fromLatin1(answer.contentType)));
+    } catch (const std::exception &) {
+        // Not loaded: the placeholder stays, as for a picture that cannot be read.
+    }
+    m_pending.remove(url);
+    if (image.isNull())
+        m_failed.insert(url);
+    else
+        m_images.insert(url,
+                        new QImage(image.scaled(160, 160, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
+    Q_EMIT thumbnailReady(url);
 }

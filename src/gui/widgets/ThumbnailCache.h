@@ -5,11 +5,14 @@
 #include <QPixmap>
 #include <QSet>
 #include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
 
 // Thumbnails of the downloads list: fetched from the network once per address, kept small and
 // cropped to a square, shared by every view. Anything that is not an "http" address, and any
 // address that cannot be loaded, shows the placeholder picture.
-class QNetworkAccessManager;
+class HttpTransfer;
 
 class ThumbnailCache : public QObject
 {
@@ -33,13 +36,14 @@ Q_SIGNALS:
 
 private:
     explicit ThumbnailCache(QObject *parent = nullptr);
+    ~ThumbnailCache() override;
     void fetch(const QString &url);
     void startQueued();
-    void request(const QString &url);
+    QCoro::Task<> request(QString url);
     static QPixmap squareCrop(const QImage &image, int side, qreal devicePixelRatio);
 
-    QNetworkAccessManager *m_network = nullptr; // made with the first request
-    QStringList m_queued;                       // asked for, not requested yet
+    std::unique_ptr<HttpTransfer> m_network; // made with the first request
+    QStringList m_queued;                    // asked for, not requested yet
     QCache<QString, QImage> m_images{300};
     QCache<QString, QPixmap> m_scaled{600};
     QSet<QString> m_pending;
