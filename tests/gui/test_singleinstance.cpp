@@ -50,6 +50,8 @@ private Q_SLOTS:
     void channelLeftByAKilledInstanceIsTakenOver();
     void badCallersAreDropped_data();
     void badCallersAreDropped();
+    void channelEndsWithItsInstance();
+    void channelThatCannotBeMadeLeavesTheStartAlone();
 
 private:
     // A channel in this test's own folder, not the one the program uses.
@@ -270,6 +272,46 @@ void TestSingleInstance::badCallersAreDropped()
     good.write(requestFor({QStringLiteral("https://example.test/b")}));
     QTRY_COMPARE(requested.count(), 1);
     QCOMPARE(requested.at(0).at(0).toStringList(), QStringList{QStringLiteral("https://example.test/b")});
+}
+
+// An instance that ends takes its channel with it: the next start listens at once, and nothing is
+// left for a caller to reach.
+void TestSingleInstance::channelEndsWithItsInstance()
+{
+    SingleInstance::Options options;
+    options.name = channelName(QStringLiteral("ends"));
+    {
+        SingleInstance first(options);
+        QCOMPARE(first.start({}), SingleInstance::Role::First);
+        QVERIFY(QFileInfo::exists(options.name));
+    }
+    QVERIFY(!QFileInfo::exists(options.name));
+    SingleInstance next(options);
+    QSignalSpy requested(&next, &SingleInstance::requested);
+    QCOMPARE(next.start({}), SingleInstance::Role::First);
+    QVERIFY(next.isListening());
+    QLocalSocket caller;
+    caller.connectToServer(options.name);
+    QVERIFY(caller.waitForConnected(1000));
+    caller.write(requestFor({QStringLiteral("https://example.test/c")}));
+    QTRY_COMPARE(requested.count(), 1);
+}
+
+// Where no channel can be made (here a socket path longer than the system allows), the start says
+// so and runs its window alone.
+void TestSingleInstance::channelThatCannotBeMadeLeavesTheStartAlone()
+{
+#if defined(Q_OS_UNIX)
+    SingleInstance::Options options;
+    options.name = channelName(QString(120, QLatin1Char('n')));
+    testsupport::ConsoleCapture console;
+    SingleInstance instance(options);
+    QCOMPARE(instance.start({}), SingleInstance::Role::First);
+    QVERIFY(!instance.isListening());
+    QVERIFY(console.contains(QStringLiteral("Could not listen for later starts")));
+#else
+    QSKIP("Pipe names have no such limit");
+#endif
 }
 
 QUOR_TEST_MAIN_GUI(TestSingleInstance)

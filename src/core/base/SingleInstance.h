@@ -8,9 +8,6 @@
 #include <chrono>
 #include <optional>
 
-class QLocalServer;
-class QLocalSocket;
-
 // The channel is a local socket in the user's runtime folder on Linux (a named pipe on Windows),
 // open to its own user only: the socket file (or pipe) allows only that user, and on Linux each
 // caller's user id is checked again before a word of it is read.
@@ -59,12 +56,13 @@ public:
     Q_SIGNAL void requested(const QStringList &addresses);
 
 private:
+    class Listener; // the listening end, on this system's kind of channel
     enum class Handing { Taken, NoOneThere, NoAnswer };
+    enum class Listening { Yes, InUse, Failed };
     Handing handOver(const QStringList &addresses) const;
-    bool listen();
-    void accept();
-    void readRequest(QLocalSocket *socket);
+    Listening listen();
+    static void removeChannel(const QString &name);
 
     Options m_options;
-    QLocalServer *m_server = nullptr;
+    Listener *m_listener = nullptr; // a child, made by the first listen()
 };
