@@ -14,15 +14,16 @@
 #include <memory>
 #include <utility>
 
-class QNetworkAccessManager;
+class HttpClient;
 
-// One HTTP GET at a time under the limits given at construction: redirects are followed up to a
-// cap and never to a less safe scheme (not from HTTPS down to HTTP, not to another protocol), a
-// transfer that brings no data for the stall time is given up instead of hanging, and a body
-// over the size cap is refused, and so is one that ends before the length its server announced.
-// Each transfer has its own network access: make one where it is needed; it must outlive the
-// requests it runs. Request headers (a service key, say) go to the address's own server only:
-// with headers, a redirect to another scheme, host or port fails instead of carrying them there.
+// HTTP GETs under the limits given at construction: redirects are followed up to a cap and never
+// to a less safe scheme (not from HTTPS down to HTTP, not to another protocol), a transfer that
+// brings no data for the stall time is given up instead of hanging, and a body over the size cap
+// is refused, and so is one that ends before the length its server announced. Each transfer has
+// its own network access, made with its first request (HttpClient.h): make one where it is needed;
+// it must outlive the requests it runs, which may run side by side. Request headers (a service
+// key, say) go to the address's own server only: with headers, a redirect to another scheme, host
+// or port fails instead of carrying them there.
 // Header values never appear in an error text, and nothing here writes to the console.
 //
 // Three calls, by what the caller needs:
@@ -99,7 +100,7 @@ private:
     QCoro::Task<Answer> transfer(QString url, Headers headers, Sink sink, bool statusIsAnswer);
 
     Options m_options;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<HttpClient> m_client; // made with the first request
 };
 
 // The error of a transfer that brought no whole answer, or an HTTP error status where none is
