@@ -84,21 +84,64 @@ QString reachedUrl(const QNetworkReply &reply, const QString &url)
     return reply.url().isValid() && !reply.url().isEmpty() ? reply.url().toString() : url;
 }
 
-// The length of the body as its server announced it (Content-Length), when the body is passed on
-// as sent; a body the client decompresses has another length.
-std::optional<qint64> announcedLength(const QNetworkReply &reply)
+// The headers of the answer itself, not those of a redirect on the way (see answerHeaderValue()).
+class AnswerHeaders
 {
-    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
-    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-    if (!length.isValid() || (!encoding.isEmpty() && encoding != "identity"))
-        return std::nullopt;
-    return length.toLongLong();
-}
+public:
+    explicit AnswerHeaders(const QNetworkReply &reply)
+        : m_reply(reply)
+    {
+    }
+
+    // Called on every redirect and every update of the reply's headers: an update with a redirect's
+    // status after a redirect was followed belongs to that redirect, and what it leaves is noted.
+    void redirected() { m_stale.clear(); }
+    void updated()
+    {
+        if (isRedirectStatus())
+            m_stale = m_reply.rawHeaderPairs();
+    }
+
+    QByteArray value(const QByteArray &name) const
+    {
+        const QByteArray held = m_reply.rawHeader(name);
+        if (isRedirectStatus())
+            return held;
+        for (const auto &[staleName, staleValue] : m_stale) {
+            if (staleName.compare(name, Qt::CaseInsensitive) == 0)
+                return answerHeaderValue(held, staleValue);
+        }
+        return held;
+    }
+
+    // The length of the body as its server announced it (Content-Length), when the body is passed
+    // on as sent; a body the client decompresses has another length.
+    std::optional<qint64> announcedLength() const
+    {
+        const QByteArray encoding = value("Content-Encoding").trimmed().toLower();
+        if (!encoding.isEmpty() && encoding != "identity")
+            return std::nullopt;
+        bool number = false;
+        const qint64 length = value("Content-Length").trimmed().toLongLong(&number);
+        return number && length >= 0 ? std::optional<qint64>(length) : std::nullopt;
+    }
+
+private:
+    bool isRedirectStatus() const
+    {
+        const int status = m_reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return status >= 300 && status < 400;
+    }
+
+    const QNetworkReply &m_reply;
+    QList<QNetworkReply::RawHeaderPair> m_stale;
+};
 
 // The failure of an answer whose body ended before its announced end (`received` bytes came).
-TransferFailed brokenOff(const QNetworkReply &reply, const QString &url, qint64 received, int status)
+TransferFailed brokenOff(const QNetworkReply &reply, const AnswerHeaders &headers, const QString &url, qint64 received,
+                         int status)
 {
-    const std::optional<qint64> announced = announcedLength(reply);
+    const std::optional<qint64> announced = headers.announcedLength();
     const QString of = announced ? QStringLiteral(" of the %1 announced").arg(*announced) : QString();
     return TransferFailed(
         QStringLiteral("The answer from %1 broke off after %2 bytes%3.").arg(url).arg(received).arg(of),
@@ -133,6 +176,7 @@ QCoro::Task<HttpTransfer::Answer> QtHttpClient::transfer(QString url, HttpTransf
     request.setMaximumRedirectsAllowed(options.maxRedirects);
     const std::unique_ptr<QNetworkReply, DeleteLater> owner(m_network.get(request));
     QNetworkReply *reply = owner.get();
+    AnswerHeaders answerHeaders(*reply);
 
     bool stalled = false;
     bool tooLarge = false;
@@ -149,16 +193,19 @@ QCoro::Task<HttpTransfer::Answer> QtHttpClient::transfer(QString url, HttpTransf
     });
     // Everything that shows the transfer moving restarts the stall clock.
     const auto moving = [&stallTimer] { stallTimer.start(); };
+    QObject::connect(reply, &QNetworkReply::redirected, &stallTimer, [&answerHeaders] { answerHeaders.redirected(); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &stallTimer,
+                     [&answerHeaders] { answerHeaders.updated(); });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &stallTimer, moving);
     QObject::connect(reply, &QNetworkReply::redirected, &stallTimer, moving);
     QObject::connect(reply, &QNetworkReply::downloadProgress, &stallTimer, moving);
     if (options.progress) {
         QObject::connect(reply, &QNetworkReply::downloadProgress, &stallTimer,
-                         [reply, progress = options.progress](qint64 bytes, qint64 total) {
+                         [&answerHeaders, progress = options.progress](qint64 bytes, qint64 total) {
                              // The total is what the server announced. Without a Content-Length
                              // the client still reports the received bytes as the total at the
                              // end; that was never announced.
-                             const bool announced = reply->header(QNetworkRequest::ContentLengthHeader).isValid();
+                             const bool announced = !answerHeaders.value("Content-Length").isEmpty();
                              progress(bytes, announced ? total : -1);
                          });
     }
@@ -216,19 +263,19 @@ QCoro::Task<HttpTransfer::Answer> QtHttpClient::transfer(QString url, HttpTransf
                              TransferFailed::Kind::TooManyRedirects, reachedUrl(*reply, url), statusCode);
     // A connection that closes once the answer has begun breaks the body off.
     if (!answered && reply->error() == QNetworkReply::RemoteHostClosedError && status.isValid())
-        throw brokenOff(*reply, url, received + reply->bytesAvailable(), statusCode);
+        throw brokenOff(*reply, answerHeaders, url, received + reply->bytesAvailable(), statusCode);
     if (!answered)
         throw TransferFailed(clientError(*reply, url), failureKind(reply->error()), reachedUrl(*reply, url),
                              statusCode);
     if (statusIsAnswer && !status.isValid())
         throw QuorError(QStringLiteral("No HTTP answer came from %1").arg(url));
     // The client may take a close for the end of the body: a body shorter than announced broke off.
-    if (const std::optional<qint64> announced = announcedLength(*reply); announced && received < *announced)
-        throw brokenOff(*reply, url, received, statusCode);
+    if (const std::optional<qint64> announced = answerHeaders.announcedLength(); announced && received < *announced)
+        throw brokenOff(*reply, answerHeaders, url, received, statusCode);
 
     HttpTransfer::Answer answer;
     answer.status = status.toInt();
-    answer.contentType = reply->rawHeader("Content-Type");
+    answer.contentType = answerHeaders.value("Content-Type");
     co_return answer;
 }
 

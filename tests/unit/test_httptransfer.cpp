@@ -6,6 +6,7 @@
 #include "SilentServer.h"
 #include "TaskRun.h"
 #include "TestEnvironment.h"
+#include "net/HttpClient.h"
 #include "net/HttpTransfer.h"
 #include "net/TrustedSource.h"
 
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void progressIsReported();
     void headersAndRedirects_data();
     void headersAndRedirects();
+    void answerHeadersAfterALateRedirectUpdate_data();
+    void answerHeadersAfterALateRedirectUpdate();
     void trustRule_data();
     void trustRule();
 
@@ -311,6 +314,31 @@ void TestHttpTransfer::headersAndRedirects()
         QVERIFY2(error, qPrintable(QStringLiteral("answered with status %1").arg(answer.status)));
         QVERIFY2(error->contains(url) && !error->contains(QStringLiteral("k-123")), qPrintable(*error));
     }
+}
+
+void TestHttpTransfer::answerHeadersAfterALateRedirectUpdate_data()
+{
+    QTest::addColumn<QByteArray>("held");
+    QTest::addColumn<QByteArray>("stale");
+    QTest::addColumn<QByteArray>("own");
+    QTest::newRow("no late update") << QByteArray("7") << QByteArray() << QByteArray("7");
+    QTest::newRow("merged after it") << QByteArray("20, 7") << QByteArray("20") << QByteArray("7");
+    QTest::newRow("the same length twice") << QByteArray("20, 20") << QByteArray("20") << QByteArray("20");
+    QTest::newRow("the answer sent none") << QByteArray("20") << QByteArray("20") << QByteArray();
+    QTest::newRow("a type merged") << QByteArray("text/html, image/png") << QByteArray("text/html")
+                                   << QByteArray("image/png");
+    QTest::newRow("replaced, not merged") << QByteArray("7") << QByteArray("20") << QByteArray("7");
+    QTest::newRow("a value that only starts alike") << QByteArray("205") << QByteArray("20") << QByteArray("205");
+}
+
+// Qt 6.4 at times applies a redirect's headers again after following it, and merges the next
+// answer's into them; the answer's own value is what is left once the redirect's is taken off.
+void TestHttpTransfer::answerHeadersAfterALateRedirectUpdate()
+{
+    QFETCH(QByteArray, held);
+    QFETCH(QByteArray, stale);
+    QFETCH(QByteArray, own);
+    QCOMPARE(answerHeaderValue(held, stale), own);
 }
 
 void TestHttpTransfer::trustRule_data()

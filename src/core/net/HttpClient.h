@@ -24,6 +24,21 @@ public:
                                                        HttpTransfer::Options options) = 0;
 };
 
+// The value of a header in an answer reached through redirects, from what Qt's reply holds (`held`)
+// and what a redirect's late update had left in it (`stale`, empty when there was none). Qt 6.4 at
+// times applies a redirect's headers once more after it has followed the redirect, and then merges
+// the next answer's headers into them: a Content-Length of "20, 7" where the answer sent "7", or "20"
+// where it sent none.
+inline QByteArray answerHeaderValue(const QByteArray &held, const QByteArray &stale)
+{
+    if (stale.isEmpty())
+        return held;
+    if (held == stale)
+        return QByteArray();
+    const QByteArray merged = stale + ", ";
+    return held.startsWith(merged) ? held.mid(merged.size()) : held;
+}
+
 // A new client. Loads the module the first time; throws QuorError when it cannot be loaded.
 std::unique_ptr<HttpClient> makeHttpClient();
 
