@@ -5,7 +5,10 @@
 #include "base/QuorError.h"
 
 #if !defined(QUOR_HTTP_CLIENT_LINKED)
+#include <cstdlib>
 #include <dlfcn.h>
+#include <memory>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -20,20 +23,43 @@ struct Module
     QString failure;
 };
 
+constexpr char moduleName[] = "libquor-network.so";
+
+// Where the module is: the first folder of the program's library search path that holds it. The
+// program's run path names the module's folder: the build's, or the installed one beside the
+// program. dlopen() would search it by itself only for calls from the program's own code, and a
+// sanitizer's interceptor makes the call from its own library.
+QByteArray modulePath()
+{
+    void *program = dlopen(nullptr, RTLD_NOW);
+    Dl_serinfo size{};
+    if (program && dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0) {
+        const std::unique_ptr<Dl_serinfo, decltype(&std::free)> paths(
+            static_cast<Dl_serinfo *>(std::malloc(size.dls_size)), &std::free);
+        if (paths && dlinfo(program, RTLD_DI_SERINFOSIZE, paths.get()) == 0
+            && dlinfo(program, RTLD_DI_SERINFO, paths.get()) == 0) {
+            for (unsigned int i = 0; i < paths->dls_cnt; ++i) {
+                const QByteArray candidate = QByteArray(paths->dls_serpath[i].dls_name) + '/' + moduleName;
+                if (::access(candidate.constData(), R_OK) == 0)
+                    return candidate;
+            }
+        }
+    }
+    return QByteArray(moduleName); // dlopen() searches, and says what it did not find
+}
+
 Module loadModule()
 {
-    // By name, not by path: called from this program, dlopen() looks in the program's run path,
-    // which names the module's folder: the build's, or the installed one next to the program.
     // The module stays loaded: clients and their running transfers live in its code.
     Module module;
-    void *handle = dlopen("libquor-network.so", RTLD_NOW | RTLD_LOCAL);
+    void *handle = dlopen(modulePath().constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         module.failure = QString::fromLocal8Bit(dlerror());
         return module;
     }
     module.make = reinterpret_cast<MakeFunction *>(dlsym(handle, "quorMakeHttpClient"));
     if (!module.make)
-        module.failure = QStringLiteral("libquor-network.so has no quorMakeHttpClient");
+        module.failure = QStringLiteral("%1 has no quorMakeHttpClient").arg(QLatin1String(moduleName));
     return module;
 }
 #endif
