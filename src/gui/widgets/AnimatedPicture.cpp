@@ -1,5 +1,7 @@
 #include "widgets/AnimatedPicture.h"
 
+#include "widgets/BuiltFrames.h"
+
 #include <QBasicTimer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,11 +16,6 @@
 #include <QWindow>
 
 namespace {
-
-// A frame without a delay of its own stays as long as browsers keep it.
-constexpr int defaultDelay = 100;
-// Shorter delays are raised to this: nobody sees a picture change faster, the processor would.
-constexpr int shortestDelay = 20;
 
 // Frames due this close to each other change together.
 constexpr qint64 togetherWithin = 25;
@@ -94,25 +91,6 @@ private:
     QHash<FramePlayer *, qint64> m_due; // when each player's next frame is due, on m_time
 };
 
-// One frame as it is shown: scaled to `size` at `ratio`, and opaque on `background` when valid.
-QImage preparedFrame(QImage image, QSize size, qreal ratio, const QColor &background)
-{
-    image = image.scaled(size * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (background.isValid()) {
-        QImage opaque(image.size(), QImage::Format_RGB32);
-        opaque.fill(background);
-        QPainter(&opaque).drawImage(0, 0, image);
-        image = std::move(opaque);
-    }
-    return image;
-}
-
-// A frame's delay as it is kept.
-int keptDelay(int delay)
-{
-    return delay > 0 ? std::max(delay, shortestDelay) : defaultDelay;
-}
-
 } // namespace
 
 FramePlayer::FramePlayer(const QString &path, QSize size, QWidget *viewer, QColor background)
@@ -124,19 +102,36 @@ FramePlayer::FramePlayer(const QString &path, QSize size, QWidget *viewer, QColo
     , m_aheadRatio(viewer->devicePixelRatioF())
 {
     viewer->installEventFilter(this);
-    // Every frame is decoded on another core while the window is still being built, so that the
-    // first paint finds them ready (reading the first one loads the image format plug-ins).
+    // The build prepared the window's own pictures; any other is decoded on another core while
+    // the window is still being built, so that the first paint finds its frames ready (reading
+    // the first one loads the image format plug-ins).
+    if (builtFrames(path, size, m_aheadRatio, background))
+        return;
     m_ahead = std::async(std::launch::async, [path, size, ratio = m_aheadRatio, background] {
-        AheadFrames ahead;
-        QImageReader reader(path);
-        for (QImage image = reader.read(); !image.isNull(); image = reader.read()) {
-            ahead.delays << keptDelay(reader.nextImageDelay());
-            ahead.images << preparedFrame(std::move(image), size, ratio, background);
-            if (!reader.supportsAnimation() || reader.imageCount() == ahead.images.size())
-                break;
-        }
-        return ahead;
+        return PreparedFrames::decode(path, size, ratio, background);
     });
+}
+
+std::optional<PreparedFrames::Frames> FramePlayer::builtFrames(const QString &path, QSize size, qreal ratio,
+                                                               const QColor &background)
+{
+    const QSize pixels = size * ratio;
+    for (int i = 0; i < BuiltFrames::setCount; ++i) {
+        const BuiltFrames::Set &set = BuiltFrames::sets[i];
+        if (path != QLatin1String(set.path) || pixels != QSize(set.width, set.height)
+            || qRound(ratio * 100) != set.ratioPercent || !background.isValid() || background.rgba() != set.background)
+            continue;
+        PreparedFrames::Frames frames;
+        const qsizetype frameSize = qsizetype(set.width) * set.height;
+        for (int frame = 0; frame < set.count; ++frame) {
+            // The program's own data, not copied.
+            frames.images << QImage(reinterpret_cast<const uchar *>(set.pixels + frame * frameSize), set.width,
+                                    set.height, set.width * 4, QImage::Format_RGB32);
+            frames.delays << set.delays[frame];
+        }
+        return frames;
+    }
+    return std::nullopt;
 }
 
 FramePlayer::~FramePlayer()
@@ -151,27 +146,33 @@ bool FramePlayer::isRunning() const
 
 bool FramePlayer::takeAhead()
 {
-    if (!m_ahead.valid())
-        return false;
-    AheadFrames ahead = m_ahead.get();
     const qreal ratio = m_viewer ? m_viewer->devicePixelRatioF() : 1.0;
-    // Decoded for another screen than the one it shows on: decoded again here.
-    if (ratio != m_aheadRatio || ahead.images.isEmpty())
+    std::optional<PreparedFrames::Frames> ahead = builtFrames(m_path, m_size, ratio, m_background);
+    m_preparedByBuild = ahead.has_value();
+    if (!ahead && m_ahead.valid()) {
+        ahead = m_ahead.get();
+        // Decoded for another screen than the one it shows on: decoded again here.
+        if (ratio != m_aheadRatio)
+            ahead.reset();
+    }
+    if (!ahead || ahead->images.isEmpty())
         return false;
-    for (QImage &image : ahead.images) {
+    for (QImage &image : ahead->images) {
         QPixmap frame = QPixmap::fromImage(std::move(image));
         frame.setDevicePixelRatio(ratio);
         m_frames << frame;
     }
-    m_delays = std::move(ahead.delays);
+    m_delays = std::move(ahead->delays);
     return true;
 }
 
 bool FramePlayer::decodeUpTo(qsizetype index)
 {
-    if (m_frames.isEmpty() && !m_reader && !takeAhead()) {
-        m_reader = std::make_unique<QImageReader>(m_path);
-        if (!m_reader->canRead())
+    if (!m_started) {
+        m_started = true;
+        if (!takeAhead())
+            m_reader = std::make_unique<QImageReader>(m_path);
+        if (m_reader && !m_reader->canRead())
             m_reader.reset();
     }
     while (m_frames.size() <= index && m_reader) {
@@ -182,10 +183,10 @@ bool FramePlayer::decodeUpTo(qsizetype index)
         }
         const int delay = m_reader->nextImageDelay();
         const qreal ratio = m_viewer ? m_viewer->devicePixelRatioF() : 1.0;
-        QPixmap frame = QPixmap::fromImage(preparedFrame(std::move(image), m_size, ratio, m_background));
+        QPixmap frame = QPixmap::fromImage(PreparedFrames::prepare(std::move(image), m_size, ratio, m_background));
         frame.setDevicePixelRatio(ratio);
         m_frames << frame;
-        m_delays << keptDelay(delay);
+        m_delays << PreparedFrames::keptDelay(delay);
         if (!m_reader->supportsAnimation() || m_reader->imageCount() == m_frames.size())
             m_reader.reset();
     }
@@ -234,7 +235,7 @@ void FramePlayer::updateClock()
     AnimationClock &clock = AnimationClock::instance();
     // A still picture needs no clock; neither does one nobody sees.
     const auto animated = [this] { return m_reader || m_frames.size() > 1; };
-    if ((animated() || m_ahead.valid()) && canBeSeen()) {
+    if ((animated() || !m_started) && canBeSeen()) {
         if (!clock.contains(this) && decodeUpTo(m_index) && animated())
             clock.add(this, m_delays.at(m_index));
     } else {
@@ -269,7 +270,7 @@ int FramePlayer::advance()
     const qsizetype next = m_index + 1;
     m_index = decodeUpTo(next) ? next : 0;
     Q_EMIT frameChanged();
-    return decodeUpTo(m_index) ? m_delays.at(m_index) : defaultDelay;
+    return decodeUpTo(m_index) ? m_delays.at(m_index) : PreparedFrames::defaultDelay;
 }
 
 AnimatedPicture::AnimatedPicture(const QString &path, QSize size, QColor background, QWidget *parent)
