@@ -1906,6 +1906,11 @@ void TestDashboard::thumbnailsReadWhateverTheirServerCallsThem_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("loads");
     QTest::newRow("jpeg called jpeg") << 200 << QByteArray("image/jpeg") << encoded(picture, "JPEG") << true;
+    // As video sites serve them: read at the size kept.
+    QImage large(1280, 720, QImage::Format_RGB32);
+    large.fill(QColor(30, 140, 60));
+    QTest::newRow("a large jpeg") << 200 << QByteArray("image/jpeg") << encoded(large, "JPEG") << true;
+    QTest::newRow("a large png") << 200 << QByteArray("image/png") << encoded(large, "PNG") << true;
     QTest::newRow("png with parameters") << 200 << QByteArray("image/png; charset=binary") << encoded(picture, "PNG")
                                          << true;
     QTest::newRow("png called jpeg") << 200 << QByteArray("image/jpeg") << encoded(picture, "PNG") << true;

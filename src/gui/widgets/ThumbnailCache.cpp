@@ -19,6 +19,8 @@ namespace {
 const QColor placeholderBackground(0xF1, 0xE8, 0xE4);
 constexpr qint64 maximumThumbnailBytes = 8 * 1024 * 1024;
 constexpr std::chrono::seconds thumbnailStallLimit(30);
+// A picture is kept large enough to cover this square: every row draws its thumbnail from it.
+constexpr int keptSide = 160;
 
 // The image format a Content-Type names, for the formats thumbnails come in; empty for others.
 QByteArray formatOf(const QString &contentType)
@@ -41,10 +43,12 @@ QImage readWith(QBuffer &bytes, const QByteArray &format)
     QImageReader reader(&bytes, format);
     // Left to guess, a reader loads every image format plugin there is to ask each of them.
     reader.setAutoDetectImageFormat(format.isEmpty());
-    // Thumbnails are small; a huge picture is not decoded whole.
+    // A picture at least twice the size it is kept at is read at that size: libjpeg then decodes
+    // a JPEG (what video sites serve, often 1280x720) at a half, a quarter or an eighth of its
+    // size itself, instead of whole to be scaled down after; a huge picture is never held whole.
     const QSize size = reader.size();
-    if (size.isValid() && (size.width() > 1600 || size.height() > 1600))
-        reader.setScaledSize(size.scaled(400, 400, Qt::KeepAspectRatio));
+    if (size.isValid() && size.width() >= 2 * keptSide && size.height() >= 2 * keptSide)
+        reader.setScaledSize(size.scaled(keptSide, keptSide, Qt::KeepAspectRatioByExpanding));
     return reader.read();
 }
 
@@ -183,7 +187,8 @@ QCoro::Task<> ThumbnailCache::request(QString url)
     if (image.isNull())
         m_failed.insert(url);
     else
-        m_images.insert(url,
-                        new QImage(image.scaled(160, 160, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
+        m_images.insert(
+            url,
+            new QImage(image.scaled(keptSide, keptSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
     Q_EMIT thumbnailReady(url);
 }
