@@ -1911,6 +1911,9 @@ void TestDashboard::thumbnailsReadWhateverTheirServerCallsThem_data()
     large.fill(QColor(30, 140, 60));
     QTest::newRow("a large jpeg") << 200 << QByteArray("image/jpeg") << encoded(large, "JPEG") << true;
     QTest::newRow("a large png") << 200 << QByteArray("image/png") << encoded(large, "PNG") << true;
+    QImage strip(4000, 100, QImage::Format_RGB32);
+    strip.fill(QColor(30, 140, 60));
+    QTest::newRow("a long thin strip") << 200 << QByteArray("image/png") << encoded(strip, "PNG") << true;
     QTest::newRow("png with parameters") << 200 << QByteArray("image/png; charset=binary") << encoded(picture, "PNG")
                                          << true;
     QTest::newRow("png called jpeg") << 200 << QByteArray("image/jpeg") << encoded(picture, "PNG") << true;

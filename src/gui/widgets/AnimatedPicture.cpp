@@ -91,6 +91,19 @@ private:
     QHash<FramePlayer *, qint64> m_due; // when each player's next frame is due, on m_time
 };
 
+// The table row the build prepared for these values, if any.
+const BuiltFrames::Set *builtSet(const QString &path, QSize size, qreal ratio, const QColor &background)
+{
+    const QSize pixels = size * ratio;
+    for (int i = 0; i < BuiltFrames::setCount; ++i) {
+        const BuiltFrames::Set &set = BuiltFrames::sets[i];
+        if (path == QLatin1String(set.path) && pixels == QSize(set.width, set.height)
+            && qRound(ratio * 100) == set.ratioPercent && background.isValid() && background.rgba() == set.background)
+            return &set;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 FramePlayer::FramePlayer(const QString &path, QSize size, QWidget *viewer, QColor background)
@@ -105,7 +118,7 @@ FramePlayer::FramePlayer(const QString &path, QSize size, QWidget *viewer, QColo
     // The build prepared the window's own pictures; any other is decoded on another core while
     // the window is still being built, so that the first paint finds its frames ready (reading
     // the first one loads the image format plug-ins).
-    if (builtFrames(path, size, m_aheadRatio, background))
+    if (builtSet(path, size, m_aheadRatio, background))
         return;
     m_ahead = std::async(std::launch::async, [path, size, ratio = m_aheadRatio, background] {
         return PreparedFrames::decode(path, size, ratio, background);
@@ -115,23 +128,18 @@ FramePlayer::FramePlayer(const QString &path, QSize size, QWidget *viewer, QColo
 std::optional<PreparedFrames::Frames> FramePlayer::builtFrames(const QString &path, QSize size, qreal ratio,
                                                                const QColor &background)
 {
-    const QSize pixels = size * ratio;
-    for (int i = 0; i < BuiltFrames::setCount; ++i) {
-        const BuiltFrames::Set &set = BuiltFrames::sets[i];
-        if (path != QLatin1String(set.path) || pixels != QSize(set.width, set.height)
-            || qRound(ratio * 100) != set.ratioPercent || !background.isValid() || background.rgba() != set.background)
-            continue;
-        PreparedFrames::Frames frames;
-        const qsizetype frameSize = qsizetype(set.width) * set.height;
-        for (int frame = 0; frame < set.count; ++frame) {
-            // The program's own data, not copied.
-            frames.images << QImage(reinterpret_cast<const uchar *>(set.pixels + frame * frameSize), set.width,
-                                    set.height, set.width * 4, QImage::Format_RGB32);
-            frames.delays << set.delays[frame];
-        }
-        return frames;
+    const BuiltFrames::Set *set = builtSet(path, size, ratio, background);
+    if (!set)
+        return std::nullopt;
+    PreparedFrames::Frames frames;
+    const qsizetype frameSize = qsizetype(set->width) * set->height;
+    for (int frame = 0; frame < set->count; ++frame) {
+        // The program's own data, not copied.
+        frames.images << QImage(reinterpret_cast<const uchar *>(set->pixels + frame * frameSize), set->width,
+                                set->height, set->width * 4, QImage::Format_RGB32);
+        frames.delays << set->delays[frame];
     }
-    return std::nullopt;
+    return frames;
 }
 
 FramePlayer::~FramePlayer()

@@ -45,10 +45,13 @@ QImage readWith(QBuffer &bytes, const QByteArray &format)
     reader.setAutoDetectImageFormat(format.isEmpty());
     // A picture at least twice the size it is kept at is read at that size: libjpeg then decodes
     // a JPEG (what video sites serve, often 1280x720) at a half, a quarter or an eighth of its
-    // size itself, instead of whole to be scaled down after; a huge picture is never held whole.
+    // size itself, instead of whole to be scaled down after. A huge picture of another shape (a
+    // long thin strip) is not decoded whole either.
     const QSize size = reader.size();
     if (size.isValid() && size.width() >= 2 * keptSide && size.height() >= 2 * keptSide)
         reader.setScaledSize(size.scaled(keptSide, keptSide, Qt::KeepAspectRatioByExpanding));
+    else if (size.isValid() && (size.width() > 1600 || size.height() > 1600))
+        reader.setScaledSize(size.scaled(400, 400, Qt::KeepAspectRatio));
     return reader.read();
 }
 
