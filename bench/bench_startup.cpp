@@ -4,7 +4,7 @@
 // - start: from this process's CLOCK_MONOTONIC just before it starts the child to the end of the
 //   event that painted the first frame of the main window (the dashboard; the start-up screen that
 //   comes before it does not count), with a 1,000-download history that the application restores
-//   and its tools in place;
+//   and its tools in place (and, as for every start after a user's first, its thumbnails kept);
 // - CPU in the first 3 s: user + system time of the child and of the tools it ran and reaped in
 //   that time (getrusage in the child at 3 s; then it quits);
 // - RSS: the child's resident memory (VmRSS) at 2.5 s, when it has settled.
@@ -88,7 +88,8 @@ int main(int argc, char *argv[])
               .arg(qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? QStringLiteral("default")
                                                                   : qEnvironmentVariable("QT_QPA_PLATFORM")));
 
-    // The first start of each fills the system's caches; it does not count.
+    // The first start of each fills the system's caches, and the application's cache of thumbnails
+    // as the user's first start does; it does not count.
     if (!startOnce(home, ProbeHome::appProbe(), QStringLiteral("app-first"))
         || !startOnce(home, ProbeHome::bareProbe(), QStringLiteral("bare-first")))
         return 1;

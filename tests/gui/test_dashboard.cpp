@@ -46,6 +46,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -149,6 +150,11 @@ private Q_SLOTS:
     void thumbnailsReadWhateverTheirServerCallsThem_data();
     void thumbnailsReadWhateverTheirServerCallsThem();
     void thumbnailsDoNotWaitForEachOther();
+    void thumbnailsAreKeptForTheNextStart_data();
+    void thumbnailsAreKeptForTheNextStart();
+    void aDamagedKeptThumbnailIsFetchedAgain_data();
+    void aDamagedKeptThumbnailIsFetchedAgain();
+    void keptThumbnailsAreLimitedToTheMostRecentlyShown();
     void iconsAreDrawnAsTheyAreShown_data();
     void iconsAreDrawnAsTheyAreShown();
 
@@ -1989,6 +1995,187 @@ void TestDashboard::thumbnailsDoNotWaitForEachOther()
     for (const QString &url : std::as_const(urls))
         QTRY_VERIFY(cache.isLoaded(url));
     QVERIFY(!cache.isLoaded(stuck) && !cache.hasFailed(stuck));
+}
+
+namespace {
+
+QByteArray encodedPicture(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage filledPicture(QSize size, const QColor &colour, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(size, format);
+    image.fill(colour);
+    return image;
+}
+
+// Serves `body` as `contentType` at "/thumb" (any query).
+void serveThumbnail(testsupport::FixtureServer &server, const QByteArray &body, const QByteArray &contentType)
+{
+    FixtureResponse response;
+    response.contentType = contentType;
+    response.body = body;
+    server.setResponse(QStringLiteral("/thumb"), response);
+}
+
+// Loads `url` through `cache` and waits until it is shown or has failed for good.
+bool loadThrough(ThumbnailCache &cache, const QString &url)
+{
+    cache.pixmapFor(url, 48, 1.0);
+    return QTest::qWaitFor([&] { return cache.isLoaded(url) || cache.hasFailed(url); }, 10000) && cache.isLoaded(url);
+}
+
+QColor middleOf(ThumbnailCache &cache, const QString &url)
+{
+    return cache.pixmapFor(url, 48, 1.0).toImage().pixelColor(24, 24);
+}
+
+} // namespace
+
+void TestDashboard::thumbnailsAreKeptForTheNextStart_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("keptAs");
+    QTest::addColumn<QColor>("middle");
+    const QColor green(30, 140, 60);
+    QTest::newRow("a photo") << encodedPicture(filledPicture({1280, 720}, green), "JPEG") << QByteArray("image/jpeg")
+                             << QByteArray("\xFF\xD8\xFF") << green;
+    QTest::newRow("a small png") << encodedPicture(filledPicture({64, 36}, green), "PNG") << QByteArray("image/png")
+                                 << QByteArray("\xFF\xD8\xFF") << green;
+    const QColor clear(0, 0, 0, 0);
+    QTest::newRow("a transparent png") << encodedPicture(filledPicture({64, 64}, clear, QImage::Format_ARGB32), "PNG")
+                                       << QByteArray("image/png") << QByteArray("\x89PNG") << clear;
+}
+
+// A picture fetched once is kept on disk at the size it is kept in memory: the next start (a new
+// cache over the same folder) shows it without the network, and its transparency stays.
+void TestDashboard::thumbnailsAreKeptForTheNextStart()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, keptAs);
+    QFETCH(QColor, middle);
+    testsupport::FixtureServer server;
+    QVERIFY(server.start());
+    serveThumbnail(server, body, contentType);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString kept = folder.filePath(QStringLiteral("thumbnails"));
+    const QString url = server.url(QStringLiteral("/thumb?kept"));
+
+    ThumbnailCache first(kept);
+    QVERIFY(loadThrough(first, url));
+    first.waitForDisk();
+    QFile file(first.storedFile(url));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith(keptAs));
+    QCOMPARE(QImage(file.fileName()).height(), 160);
+    QCOMPARE(QFileInfo(kept).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+             QFileDevice::Permissions());
+    QCOMPARE(server.requestCount(QStringLiteral("/thumb")), 1);
+
+    ThumbnailCache next(kept);
+    QSignalSpy ready(&next, &ThumbnailCache::thumbnailReady);
+    QVERIFY(loadThrough(next, url));
+    QCOMPARE(ready.count(), 1);
+    QCOMPARE(server.requestCount(QStringLiteral("/thumb")), 1);
+    QVERIFY(!next.usedNetwork());
+    const QColor shown = middleOf(next, url);
+    QVERIFY2(qAbs(shown.green() - middle.green()) < 12 && qAbs(shown.red() - middle.red()) < 12
+                 && qAbs(shown.alpha() - middle.alpha()) < 12,
+             qPrintable(shown.name(QColor::HexArgb)));
+    // A picture the network could not give is not kept, and is asked for again next time.
+    server.removeRoute(QStringLiteral("/thumb"));
+    const QString missing = server.url(QStringLiteral("/missing.png"));
+    QVERIFY(!loadThrough(next, missing));
+    next.waitForDisk();
+    QVERIFY(!QFile::exists(next.storedFile(missing)));
+}
+
+void TestDashboard::aDamagedKeptThumbnailIsFetchedAgain_data()
+{
+    const QByteArray photo = encodedPicture(filledPicture({284, 160}, QColor(30, 140, 60)), "JPEG");
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("cut short") << photo.left(photo.size() / 3);
+    QTest::newRow("not a picture") << QByteArray("<html>no picture</html>");
+    QTest::newRow("a picture of another format") << encodedPicture(filledPicture({20, 20}, Qt::red), "BMP");
+    QTest::newRow("far too large") << photo + QByteArray(3 * 1024 * 1024, '\0');
+}
+
+// A kept file that is not a picture the cache could have written is fetched again and replaced;
+// the row never shows it.
+void TestDashboard::aDamagedKeptThumbnailIsFetchedAgain()
+{
+    QFETCH(QByteArray, damaged);
+    testsupport::FixtureServer server;
+    QVERIFY(server.start());
+    serveThumbnail(server, encodedPicture(filledPicture({320, 180}, QColor(30, 140, 60)), "JPEG"), "image/jpeg");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString url = server.url(QStringLiteral("/thumb?damaged"));
+    ThumbnailCache cache(folder.path());
+    QFile file(cache.storedFile(url));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(damaged), damaged.size());
+    file.close();
+
+    QVERIFY(loadThrough(cache, url));
+    QCOMPARE(server.requestCount(QStringLiteral("/thumb")), 1);
+    QVERIFY(qAbs(middleOf(cache, url).green() - 140) < 12);
+    cache.waitForDisk();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith("\xFF\xD8\xFF"));
+}
+
+// The folder keeps at most its limit of pictures: those shown least recently go first, a picture
+// shown again counts as recent, and files that are not the cache's own stay.
+void TestDashboard::keptThumbnailsAreLimitedToTheMostRecentlyShown()
+{
+    testsupport::FixtureServer server;
+    QVERIFY(server.start());
+    serveThumbnail(server, encodedPicture(filledPicture({320, 180}, QColor(30, 140, 60)), "JPEG"), "image/jpeg");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    ThumbnailCache cache(folder.path(), 3);
+    const QByteArray picture = encodedPicture(filledPicture({284, 160}, QColor(30, 140, 60)), "JPEG");
+    const auto keepOld = [&](const QString &url, int daysAgo) {
+        QFile file(cache.storedFile(url));
+        if (!file.open(QIODevice::WriteOnly) || file.write(picture) != picture.size() || !file.flush())
+            return false;
+        return file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-daysAgo), QFileDevice::FileModificationTime);
+    };
+    const QString shownAgain = server.url(QStringLiteral("/thumb?shown-again"));
+    const QString forgotten = server.url(QStringLiteral("/thumb?forgotten"));
+    QVERIFY(keepOld(shownAgain, 3));
+    QVERIFY(keepOld(forgotten, 2));
+    QFile notes(folder.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    QVERIFY(notes.setFileTime(QDateTime::currentDateTimeUtc().addDays(-9), QFileDevice::FileModificationTime));
+    notes.close();
+
+    QVERIFY(loadThrough(cache, shownAgain));
+    QCOMPARE(server.requestCount(QStringLiteral("/thumb")), 0);
+    const QStringList fresh{server.url(QStringLiteral("/thumb?new-1")), server.url(QStringLiteral("/thumb?new-2"))};
+    for (const QString &url : fresh) {
+        QVERIFY(loadThrough(cache, url));
+        cache.waitForDisk();
+    }
+    QCOMPARE(server.requestCount(QStringLiteral("/thumb")), 2);
+    QStringList expected{QFileInfo(cache.storedFile(shownAgain)).fileName(), QStringLiteral("notes.txt")};
+    for (const QString &url : fresh)
+        expected << QFileInfo(cache.storedFile(url)).fileName();
+    QStringList found = QDir(folder.path()).entryList(QDir::Files);
+    found.sort();
+    expected.sort();
+    QCOMPARE(found, expected);
 }
 
 void TestDashboard::iconsAreDrawnAsTheyAreShown_data()

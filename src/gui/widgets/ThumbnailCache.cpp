@@ -1,14 +1,25 @@
 #include "ThumbnailCache.h"
 
 #include "app/Theme.h"
+#include "base/BackgroundTask.h"
 #include "net/HttpTransfer.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPolygonF>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QUrl>
+#include <qcoro/qcorofuture.h>
 
 #include <chrono>
 #include <exception>
@@ -21,6 +32,8 @@ constexpr qint64 maximumThumbnailBytes = 8 * 1024 * 1024;
 constexpr std::chrono::seconds thumbnailStallLimit(30);
 // A picture is kept large enough to cover this square: every row draws its thumbnail from it.
 constexpr int keptSide = 160;
+// A kept file is a picture of that size; anything larger is not one of them.
+constexpr qint64 maximumStoredBytes = 2 * 1024 * 1024;
 
 // The image format a Content-Type names, for the formats thumbnails come in; empty for others.
 QByteArray formatOf(const QString &contentType)
@@ -67,20 +80,127 @@ QImage readThumbnail(QBuffer &bytes, const QByteArray &format)
     return readWith(bytes, QByteArray());
 }
 
+// What the network sent, read and brought to the size it is kept at; null when it is no picture.
+QImage keptPicture(const QByteArray &body, const QByteArray &format)
+{
+    QBuffer bytes;
+    bytes.setData(body);
+    bytes.open(QIODevice::ReadOnly);
+    const QImage image = readThumbnail(bytes, format);
+    if (image.isNull())
+        return {};
+    return image.scaled(keptSide, keptSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+}
+
+// A kept file is a JPEG, or a PNG for a picture with transparency; its first bytes tell which, so
+// the reader needs no guess (and loads no other format plugin).
+QByteArray storedFormat(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xD8\xFF"))
+        return "jpeg";
+    if (bytes.startsWith("\x89PNG\r\n\x1A\n"))
+        return "png";
+    return {};
+}
+
+// The picture kept in `file`, or null when there is none. A file that is not a picture it could
+// have written (cut short, damaged) is removed, so that the picture is fetched again. One shown
+// again is marked as recently used, at most once a day, for the clean-up.
+QImage readStored(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = in.read(maximumStoredBytes + 1);
+    QImage image;
+    const QByteArray format = storedFormat(bytes);
+    if (bytes.size() <= maximumStoredBytes && !format.isEmpty()) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, format);
+        reader.setAutoDetectImageFormat(false);
+        image = reader.read();
+    }
+    if (image.isNull()) {
+        in.close();
+        QFile::remove(file);
+        return {};
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (in.fileTime(QFileDevice::FileModificationTime).secsTo(now) > 24 * 60 * 60)
+        in.setFileTime(now, QFileDevice::FileModificationTime);
+    return image;
+}
+
+bool isStoredName(const QString &name)
+{
+    if (name.size() != 64)
+        return false;
+    for (const QChar c : name) {
+        if (!c.isDigit() && (c < QLatin1Char('a') || c > QLatin1Char('f')))
+            return false;
+    }
+    return true;
+}
+
+// Drops the kept files beyond the `kept` most recently used. Only the cache's own files are
+// touched: names of 64 hexadecimal digits (a file being written has another).
+void prune(const QString &folder, int kept)
+{
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Time);
+    int seen = 0;
+    for (const QFileInfo &file : files) {
+        if (isStoredName(file.fileName()) && ++seen > kept)
+            QFile::remove(file.filePath());
+    }
+}
+
+// Keeps `image` in `file`, whole or not at all. A folder that cannot be written keeps nothing:
+// the picture is then fetched again on the next start.
+void store(const QString &folder, const QString &file, const QImage &image)
+{
+    if (!QDir().mkpath(folder))
+        return;
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const bool transparent = image.hasAlphaChannel();
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    QImageWriter writer(&out, transparent ? "png" : "jpeg");
+    if (!transparent)
+        writer.setQuality(90);
+    if (writer.write(image))
+        out.commit();
+}
+
 } // namespace
 
 ThumbnailCache &ThumbnailCache::instance()
 {
-    static ThumbnailCache *cache = new ThumbnailCache;
+    static ThumbnailCache *cache = new ThumbnailCache(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("thumbnails")));
     return *cache;
 }
 
-ThumbnailCache::ThumbnailCache(QObject *parent)
+ThumbnailCache::ThumbnailCache(QString folder, int keptFiles, QObject *parent)
     : QObject(parent)
+    , m_folder(std::move(folder))
+    , m_keptFiles(keptFiles)
 {
+    m_disk.setMaxThreadCount(1);
 }
 
-ThumbnailCache::~ThumbnailCache() = default;
+ThumbnailCache::~ThumbnailCache()
+{
+    m_disk.waitForDone();
+}
+
+QString ThumbnailCache::storedFile(const QString &url) const
+{
+    const QByteArray name = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QDir(m_folder).filePath(QString::fromLatin1(name));
+}
 
 QPixmap ThumbnailCache::squareCrop(const QImage &image, int side, qreal devicePixelRatio)
 {
@@ -163,35 +283,65 @@ void ThumbnailCache::fetch(const QString &url)
 
 void ThumbnailCache::startQueued()
 {
-    if (!m_network)
-        m_network = std::make_unique<HttpTransfer>(
-            HttpTransfer::Options{.stallTimeout = thumbnailStallLimit, .maxBytes = maximumThumbnailBytes});
     // Side by side: one slow server does not hold up the others' pictures.
     for (const QString &url : std::exchange(m_queued, {}))
-        request(url);
+        load(url);
 }
 
-QCoro::Task<> ThumbnailCache::request(QString url)
+QCoro::Task<> ThumbnailCache::load(QString url)
 {
-    // The cache lives as long as the program, so it is still there after every co_await.
-    QImage image;
-    try {
-        // No temporaries in the co_await: g++ 12 may destroy them twice when the fetch throws.
-        const QString address = QUrl(url).toString(QUrl::FullyEncoded);
-        const HttpTransfer::Answer answer = co_await m_network->fetch(address);
-        QBuffer bytes;
-        bytes.setData(answer.body);
-        bytes.open(QIODevice::ReadOnly);
-        image = readThumbnail(bytes, formatOf(QString::fromLatin1(answer.contentType)));
-    } catch (const std::exception &) {
-        // Not loaded: the placeholder stays, as for a picture that cannot be read.
-    }
+    const QPointer<ThumbnailCache> self(this);
+    const QString file = storedFile(url);
+    // No temporaries in the co_await: g++ 12 may destroy them twice when what it awaits throws.
+    const QFuture<QImage> reading = runInBackground([file] { return readStored(file); }, &m_disk);
+    QImage image = co_await reading;
+    if (!self)
+        co_return;
+    if (image.isNull())
+        image = co_await download(url);
+    if (!self)
+        co_return;
     m_pending.remove(url);
     if (image.isNull())
         m_failed.insert(url);
     else
-        m_images.insert(
-            url,
-            new QImage(image.scaled(keptSide, keptSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
+        m_images.insert(url, new QImage(std::move(image)));
     Q_EMIT thumbnailReady(url);
+}
+
+QCoro::Task<QImage> ThumbnailCache::download(QString url)
+{
+    const QPointer<ThumbnailCache> self(this);
+    if (!m_network)
+        m_network = std::make_unique<HttpTransfer>(
+            HttpTransfer::Options{.stallTimeout = thumbnailStallLimit, .maxBytes = maximumThumbnailBytes});
+    HttpTransfer::Answer answer;
+    try {
+        const QString address = QUrl(url).toString(QUrl::FullyEncoded);
+        answer = co_await m_network->fetch(address);
+    } catch (const std::exception &) {
+        // Not loaded: the placeholder stays, as for a picture that cannot be read.
+        co_return QImage();
+    }
+    if (!self)
+        co_return QImage();
+    const QByteArray format = formatOf(QString::fromLatin1(answer.contentType));
+    const QString folder = m_folder;
+    const QString file = storedFile(url);
+    // The first picture kept in a run, and then every tenth of the limit, clean up the folder.
+    const bool pruning = m_storedSincePrune < 0 || m_storedSincePrune + 1 >= qMax(1, m_keptFiles / 10);
+    m_storedSincePrune = pruning ? 0 : m_storedSincePrune + 1;
+    const int kept = m_keptFiles;
+    const QFuture<QImage> reading = runInBackground(
+        [body = std::move(answer.body), format, folder, file, pruning, kept] {
+            QImage image = keptPicture(body, format);
+            if (!image.isNull()) {
+                store(folder, file, image);
+                if (pruning)
+                    prune(folder, kept);
+            }
+            return image;
+        },
+        &m_disk);
+    co_return co_await reading;
 }
