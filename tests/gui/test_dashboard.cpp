@@ -155,6 +155,7 @@ private Q_SLOTS:
     void aDamagedKeptThumbnailIsFetchedAgain_data();
     void aDamagedKeptThumbnailIsFetchedAgain();
     void keptThumbnailsAreLimitedToTheMostRecentlyShown();
+    void thumbnailsShowWhereNothingCanBeKept();
     void iconsAreDrawnAsTheyAreShown_data();
     void iconsAreDrawnAsTheyAreShown();
 
@@ -2176,6 +2177,26 @@ void TestDashboard::keptThumbnailsAreLimitedToTheMostRecentlyShown()
     found.sort();
     expected.sort();
     QCOMPARE(found, expected);
+}
+
+// A cache folder that cannot be made (a file is in its way) keeps nothing, and the pictures show.
+void TestDashboard::thumbnailsShowWhereNothingCanBeKept()
+{
+    testsupport::FixtureServer server;
+    QVERIFY(server.start());
+    serveThumbnail(server, encodedPicture(filledPicture({320, 180}, QColor(30, 140, 60)), "JPEG"), "image/jpeg");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile inTheWay(folder.filePath(QStringLiteral("cache")));
+    QVERIFY(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    ThumbnailCache cache(folder.filePath(QStringLiteral("cache/thumbnails")));
+    const QString url = server.url(QStringLiteral("/thumb?nowhere"));
+    QVERIFY(loadThrough(cache, url));
+    QVERIFY(qAbs(middleOf(cache, url).green() - 140) < 12);
+    cache.waitForDisk();
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("cache")});
 }
 
 void TestDashboard::iconsAreDrawnAsTheyAreShown_data()
