@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QToolButton>
@@ -40,6 +41,8 @@ LibraryFilesScreen::LibraryFilesScreen(const QStringList &extensions, const QStr
     MediaRowView *view = rowView();
     view->setObjectName(QStringLiteral("filesTable"));
     view->setAccessibleName(QStringLiteral("Files"));
+    // Measured in the font the sheet draws it in, like the downloads list's header.
+    view->horizontalHeader()->setFont(Theme::listHeaderFont(view->horizontalHeader()->font()));
     auto *cardLayout = new QVBoxLayout(m_card);
     cardLayout->setContentsMargins(Theme::cardMargins);
     cardLayout->addWidget(view);
@@ -80,7 +83,7 @@ QWidget *LibraryFilesScreen::_buildSecondBar()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
 
-    m_search = makeSearchField();
+    m_search = makeSearchField(bar);
     row->addWidget(m_search);
     row->addStretch(1);
 

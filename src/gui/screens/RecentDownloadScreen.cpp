@@ -54,6 +54,9 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
     m_table->setFrameShape(QFrame::NoFrame);
     m_table->viewport()->setAutoFillBackground(false);
     m_table->horizontalHeader()->setStyleSheet(Theme::listHeaderSection());
+    // The header measures its sections in its own font made bold, whatever the sheet draws them
+    // in: given the sheet's font, it loads no other font for that.
+    m_table->horizontalHeader()->setFont(Theme::listHeaderFont(m_table->horizontalHeader()->font()));
     m_table->setAccessibleName(QStringLiteral("Downloads"));
     // The headers are set up before the model comes: a vertical header still shown would measure
     // every row's number for its width when the model is set.
@@ -162,7 +165,7 @@ QWidget *RecentDownloadPage::_buildSecondBar()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
 
-    m_search = makeSearchField();
+    m_search = makeSearchField(bar);
     m_search->setAccessibleName(QStringLiteral("Search downloads"));
     // A clear button of our own drawing, shown while there is text: the line edit's own would load
     // the desktop's icon theme at start for its picture (a megabyte and more).

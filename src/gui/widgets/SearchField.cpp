@@ -6,9 +6,9 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-QLineEdit *makeSearchField()
+QLineEdit *makeSearchField(QWidget *parent)
 {
-    auto *search = new QLineEdit;
+    auto *search = new QLineEdit(parent);
     search->setObjectName(QStringLiteral("searchField"));
     search->setPlaceholderText(QStringLiteral("Type here..."));
     search->setAccessibleName(QStringLiteral("Search"));
