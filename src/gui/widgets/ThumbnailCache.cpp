@@ -298,7 +298,7 @@ QCoro::Task<> ThumbnailCache::load(QString url)
     if (!self)
         co_return;
     if (image.isNull())
-        image = co_await download(url);
+        image = co_await download(url, file);
     if (!self)
         co_return;
     m_pending.remove(url);
@@ -309,7 +309,7 @@ QCoro::Task<> ThumbnailCache::load(QString url)
     Q_EMIT thumbnailReady(url);
 }
 
-QCoro::Task<QImage> ThumbnailCache::download(QString url)
+QCoro::Task<QImage> ThumbnailCache::download(QString url, QString file)
 {
     const QPointer<ThumbnailCache> self(this);
     if (!m_network)
@@ -327,7 +327,6 @@ QCoro::Task<QImage> ThumbnailCache::download(QString url)
         co_return QImage();
     const QByteArray format = formatOf(QString::fromLatin1(answer.contentType));
     const QString folder = m_folder;
-    const QString file = storedFile(url);
     // The first picture kept in a run, and then every tenth of the limit, clean up the folder.
     const bool pruning = m_storedSincePrune < 0 || m_storedSincePrune + 1 >= qMax(1, m_keptFiles / 10);
     m_storedSincePrune = pruning ? 0 : m_storedSincePrune + 1;

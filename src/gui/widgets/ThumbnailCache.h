@@ -57,7 +57,8 @@ private:
     void fetch(const QString &url);
     void startQueued();
     QCoro::Task<> load(QString url);
-    QCoro::Task<QImage> download(QString url);
+    // Fetches the picture at `url` and keeps it in `file`; null when it cannot be had.
+    QCoro::Task<QImage> download(QString url, QString file);
     static QPixmap squareCrop(const QImage &image, int side, qreal devicePixelRatio);
 
     QString m_folder;
