@@ -19,6 +19,11 @@ public:
     using Field = std::pair<QString, QJsonValue>;
 
     DownloadEntry() = default;
+    // An entry of these fields, in this order; their keys must be distinct.
+    explicit DownloadEntry(QList<Field> fields)
+        : m_fields(std::move(fields))
+    {
+    }
 
     // Values by key; Undefined when absent.
     QJsonValue value(QStringView key) const;

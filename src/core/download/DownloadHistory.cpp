@@ -220,16 +220,18 @@ DownloadEntry entryFromJson(const QJsonObject &object)
         if (percent != progress.toDouble())
             progress = percent ? QJsonValue(*percent) : QJsonValue(QJsonValue::Null);
     }
-    DownloadEntry entry;
+    // The keys of a JSON object are distinct, so the fields are put in place without a search.
+    QList<DownloadEntry::Field> fields;
+    fields.reserve(object.size());
     for (size_t i = 0; i < keys.size(); ++i) {
         if (!known[i].isUndefined())
-            entry.insert(keys[i], known[i]);
+            fields.append({keys[i], std::move(known[i])});
     }
-    for (const DownloadEntry::Field &field : std::as_const(others))
-        entry.insert(field.first, field.second);
+    for (DownloadEntry::Field &field : others)
+        fields.append(std::move(field));
     if (!stamp.isUndefined())
-        entry.insert(timestamp, stamp);
-    return entry;
+        fields.append({timestamp, std::move(stamp)});
+    return DownloadEntry(std::move(fields));
 }
 
 Restored restore(const QString &stored, qint64 now)
