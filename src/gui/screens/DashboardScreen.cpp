@@ -104,7 +104,6 @@ DashboardScreen::DashboardScreen(QWidget *parent)
     connect(m_manager, &DownloadManager::lookupsChanged, m_bar, &DownloadBar::setLookups);
     connect(m_bar, &DownloadBar::settingsRequested, this, &DashboardScreen::openSettings);
     connect(m_bar, &DownloadBar::profileRequested, this, &DashboardScreen::openAbout);
-    startDetached(m_manager->loadDownloadHistory(), QStringLiteral("Loading the download history"));
 
     _screens.insert(QStringLiteral("Recents"), [this]() -> QWidget * {
         auto *page =
@@ -155,6 +154,9 @@ DashboardScreen::DashboardScreen(QWidget *parent)
         }
     });
 
+    // The history, read on another core since the window began, is waited for only once the rest
+    // of the window is built: the list is the first part that shows it.
+    startDetached(m_manager->loadDownloadHistory(), QStringLiteral("Loading the download history"));
     showSelectedScreen();
 }
 
