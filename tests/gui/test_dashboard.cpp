@@ -121,6 +121,8 @@ private Q_SLOTS:
     void saveToNamesTheStoredFolderAfterARestart_data();
     void saveToNamesTheStoredFolderAfterARestart();
     void selectorOverlay();
+    void selectorWidthFollowsItsTextAndFont();
+    void statusColumnFollowsTheListFont();
     void typeChangeLeavesNoListOfTheOtherType_data();
     void typeChangeLeavesNoListOfTheOtherType();
     void storedValuesOfTheWrongTypeReadAsDefaults_data();
@@ -649,6 +651,69 @@ void TestDashboard::saveToNamesTheStoredFolderAfterARestart()
              picked.isEmpty() ? downloads() : folder);
     if (!picked.isEmpty() && picked != u"Downloads")
         QDir(QDir(isolatedHome()).filePath(picked.section(u'/', 0, 0))).removeRecursively();
+}
+
+void TestDashboard::selectorWidthFollowsItsTextAndFont()
+{
+    DropdownButtonWithOverlay selector;
+    selector.setLabel(QStringLiteral("Quality"));
+    selector.setShortLabel(QStringLiteral("Q"));
+    const auto valueWidth = [&selector](const QString &value) {
+        return qMin(QFontMetrics(selector.font()).horizontalAdvance(value), 200);
+    };
+    const QString first = QStringLiteral("720");
+    selector.setValue(first);
+    const int base = selector.sizeHint().width();
+    QCOMPARE(selector.widthFor(false), base);
+    QVERIFY(selector.widthFor(true) < base);
+    // Each new value, more than a button keeps the widths of, moves the width by its own text; a
+    // long one stops at the widest a value is shown.
+    QStringList values;
+    for (int i = 0; i < 40; ++i)
+        values << QStringLiteral("Folder %1").arg(i).repeated(1 + i % 3);
+    values << QString(120, QLatin1Char('W')) << first;
+    for (const QString &value : std::as_const(values)) {
+        selector.setValue(value);
+        QCOMPARE(selector.sizeHint().width() - base, valueWidth(value) - valueWidth(first));
+        QCOMPARE(selector.widthFor(false), selector.sizeHint().width());
+    }
+    QCOMPARE(selector.sizeHint().width(), base);
+    // A larger font, set directly or by a style sheet, makes a wider button; back to the first,
+    // the first width.
+    QFont large = selector.font();
+    large.setPixelSize(32);
+    selector.setFont(large);
+    const int larger = selector.sizeHint().width();
+    QVERIFY2(larger > base + 20, qPrintable(QStringLiteral("%1 against %2").arg(larger).arg(base)));
+    selector.setFont(QFont());
+    QCOMPARE(selector.sizeHint().width(), base);
+    selector.setStyleSheet(QStringLiteral("font-size: 32px;"));
+    selector.ensurePolished();
+    QCOMPARE(selector.sizeHint().width(), larger);
+    selector.setStyleSheet(QString());
+    QCOMPARE(selector.sizeHint().width(), base);
+}
+
+void TestDashboard::statusColumnFollowsTheListFont()
+{
+    // The list sets its own size on the font it is given; wider spacing makes wider words.
+    const QFont small = QApplication::font();
+    QFont large = small;
+    large.setLetterSpacing(QFont::AbsoluteSpacing, 5);
+    // The column holds its widest word in the bold of the list's font.
+    const auto holdsItsWords = [](const QFont &base, int width) {
+        QFont word = DownloadRowDelegate::rowFont(base);
+        word.setWeight(QFont::DemiBold);
+        return width >= QFontMetrics(word).horizontalAdvance(QStringLiteral("Starting..."))
+            && width >= QFontMetrics(word).horizontalAdvance(QStringLiteral("Completed"));
+    };
+    const int smallWidth = DownloadRowDelegate::statusColumnWidth(small);
+    const int largeWidth = DownloadRowDelegate::statusColumnWidth(large);
+    QVERIFY(largeWidth > smallWidth + 20);
+    QVERIFY(holdsItsWords(small, smallWidth) && holdsItsWords(large, largeWidth));
+    // Asked again and again, for one font and then another, the width is that of the font asked.
+    for (const QFont &font : {small, small, large, large, small})
+        QCOMPARE(DownloadRowDelegate::statusColumnWidth(font), font == small ? smallWidth : largeWidth);
 }
 
 void TestDashboard::selectorOverlay()

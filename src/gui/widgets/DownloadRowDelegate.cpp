@@ -44,6 +44,12 @@ QFont DownloadRowDelegate::rowFont(const QFont &base)
 
 int DownloadRowDelegate::statusColumnWidth(const QFont &base)
 {
+    // The columns are laid out again at each resize of the list: the words are measured again only
+    // for another font (the window's thread alone lays out).
+    static QFont measuredFor;
+    static int measured = -1;
+    if (measured >= 0 && base == measuredFor)
+        return measured;
     QFont word = rowFont(base);
     word.setWeight(QFont::DemiBold);
     const QFontMetrics metrics(word);
@@ -51,7 +57,9 @@ int DownloadRowDelegate::statusColumnWidth(const QFont &base)
     for (const char *status : {"Completed", "Cancelled", "Starting...", "Failed", "Paused"})
         widest = qMax(widest, metrics.horizontalAdvance(QLatin1String(status)));
     // The word is written 4 pixels in from each side of its cell.
-    return widest + 8 + 4;
+    measuredFor = base;
+    measured = widest + 8 + 4;
+    return measured;
 }
 
 QColor DownloadRowDelegate::statusColor(const QString &status)

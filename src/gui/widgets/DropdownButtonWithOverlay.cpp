@@ -26,20 +26,6 @@ const QColor grey(0x71, 0x80, 0x96);
 
 } // namespace
 
-namespace {
-
-// Margins, caption, value and arrow.
-QSize buttonSize(const QFontMetrics &metrics, const QString &caption, const QString &value)
-{
-    // Caption and value are drawn apart: measure them apart (a pixel of slack for rounding).
-    const int textWidth = metrics.horizontalAdvance(caption + QLatin1Char(' '))
-        + qMin(metrics.horizontalAdvance(value), maxValueWidth) + 2;
-    return {horizontalMargin + textWidth + 6 + arrowSize + horizontalMargin,
-            verticalMargin + qMax(metrics.height(), arrowSize) + verticalMargin};
-}
-
-} // namespace
-
 DropdownButtonWithOverlay::DropdownButtonWithOverlay(QWidget *parent)
     : QAbstractButton(parent)
 {
@@ -87,7 +73,38 @@ QString DropdownButtonWithOverlay::shownLabel() const
 int DropdownButtonWithOverlay::widthFor(bool compact) const
 {
     const QString caption = compact && !m_shortLabel.isEmpty() ? m_shortLabel : m_label;
-    return buttonSize(QFontMetrics(font()), caption, m_value).width();
+    return sizeFor(caption).width();
+}
+
+QSize DropdownButtonWithOverlay::sizeFor(const QString &caption) const
+{
+    // Margins, caption, value and arrow. Caption and value are drawn apart: they are measured
+    // apart (a pixel of slack for rounding).
+    const int textWidth = advance(caption + QLatin1Char(' ')) + qMin(advance(m_value), maxValueWidth) + 2;
+    return {horizontalMargin + textWidth + 6 + arrowSize + horizontalMargin,
+            verticalMargin + qMax(QFontMetrics(font()).height(), arrowSize) + verticalMargin};
+}
+
+int DropdownButtonWithOverlay::advance(const QString &text) const
+{
+    // The bar asks every selector for its widths at each of its layouts (each resize of the
+    // window, each new value), and a measurement shapes the text anew: the few texts of a button
+    // are measured once for its font.
+    if (const auto found = m_advances.constFind(text); found != m_advances.cend())
+        return *found;
+    // Values come and go (folder names): the texts of earlier values are not kept for ever.
+    if (m_advances.size() >= 16)
+        m_advances.clear();
+    const int width = QFontMetrics(font()).horizontalAdvance(text);
+    m_advances.insert(text, width);
+    return width;
+}
+
+void DropdownButtonWithOverlay::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_advances.clear();
+    QAbstractButton::changeEvent(event);
 }
 
 void DropdownButtonWithOverlay::setValue(const QString &value)
@@ -116,7 +133,7 @@ void DropdownButtonWithOverlay::updateAccessibleName()
 
 QSize DropdownButtonWithOverlay::sizeHint() const
 {
-    return buttonSize(QFontMetrics(font()), shownLabel(), m_value);
+    return sizeFor(shownLabel());
 }
 
 void DropdownButtonWithOverlay::paintEvent(QPaintEvent *)
@@ -132,14 +149,15 @@ void DropdownButtonWithOverlay::paintEvent(QPaintEvent *)
     int x = horizontalMargin;
     const QRect line(0, 0, width(), height());
     painter.setPen(grey);
-    painter.drawText(QRect(x, line.top(), metrics.horizontalAdvance(caption), line.height()), Qt::AlignVCenter,
-                     caption);
-    x += metrics.horizontalAdvance(caption);
+    const int captionWidth = advance(caption);
+    painter.drawText(QRect(x, line.top(), captionWidth, line.height()), Qt::AlignVCenter, caption);
+    x += captionWidth;
     painter.setPen(Qt::black);
     const int valueWidth = qMax(0, width() - x - horizontalMargin - arrowSize - 6);
     painter.drawText(QRect(x, line.top(), valueWidth, line.height()), Qt::AlignVCenter,
-                     metrics.elidedText(m_value, Qt::ElideRight, valueWidth));
-    x += qMin(valueWidth, metrics.horizontalAdvance(m_value)) + 6;
+                     advance(m_value) <= valueWidth ? m_value
+                                                    : metrics.elidedText(m_value, Qt::ElideRight, valueWidth));
+    x += qMin(valueWidth, advance(m_value)) + 6;
     const QPixmap arrow = Icons::tinted(QStringLiteral("assets/icons/arrow_drop_down.svg"), grey,
                                         QSize(arrowSize, arrowSize), devicePixelRatioF());
     painter.drawPixmap(x, (height() - arrowSize) / 2, arrow);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 
@@ -53,8 +54,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    QSize sizeFor(const QString &caption) const;
+    // The text's width in the button's font.
+    int advance(const QString &text) const;
     QFrame *_createOverlayEntry();
     void placeOverlay();
     void updateAccessibleName();
@@ -68,4 +73,5 @@ private:
     QPointer<QFrame> _overlayEntry;
     QPointer<QWidget> m_window;
     bool _isOpen = false;
+    mutable QHash<QString, int> m_advances;
 };
