@@ -154,10 +154,10 @@ void DropdownButtonWithOverlay::paintEvent(QPaintEvent *)
     x += captionWidth;
     painter.setPen(Qt::black);
     const int valueWidth = qMax(0, width() - x - horizontalMargin - arrowSize - 6);
+    const int valueAdvance = advance(m_value);
     painter.drawText(QRect(x, line.top(), valueWidth, line.height()), Qt::AlignVCenter,
-                     advance(m_value) <= valueWidth ? m_value
-                                                    : metrics.elidedText(m_value, Qt::ElideRight, valueWidth));
-    x += qMin(valueWidth, advance(m_value)) + 6;
+                     valueAdvance <= valueWidth ? m_value : metrics.elidedText(m_value, Qt::ElideRight, valueWidth));
+    x += qMin(valueWidth, valueAdvance) + 6;
     const QPixmap arrow = Icons::tinted(QStringLiteral("assets/icons/arrow_drop_down.svg"), grey,
                                         QSize(arrowSize, arrowSize), devicePixelRatioF());
     painter.drawPixmap(x, (height() - arrowSize) / 2, arrow);
