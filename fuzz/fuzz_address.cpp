@@ -4,9 +4,10 @@
 // and where), then the text, read as UTF-8.
 //
 // Properties: an accepted text reads as an http or https address (any letter case of the scheme)
-// with a non-empty host; it is one piece of text: no blank at either end, and no control character
-// or line break anywhere (a pasted paragraph or a tab inside is not the address the user meant),
-// so putting one anywhere into an accepted text makes it refused; blanks inside stay allowed.
+// with a non-empty host that holds no blank; it is one piece of text: no blank at either end, and
+// no control character or line break anywhere (a pasted paragraph or a tab inside is not the
+// address the user meant), so putting one anywhere into an accepted text makes it refused; blanks
+// inside the path and query stay allowed.
 
 #include "FuzzCheck.h"
 #include "download/WebAddress.h"

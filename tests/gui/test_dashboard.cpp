@@ -442,6 +442,12 @@ void TestDashboard::pasteTests_data()
     QTest::newRow("bracketed address") << "https://[::1]:8443/v"
                                        << "https://[::1]:8443/v"
                                        << "Url Pasted from Clipboard";
+    QTest::newRow("bracketed address with a zone") << "https://[fe80::1%eth0]:8443/v"
+                                                   << "https://[fe80::1%eth0]:8443/v"
+                                                   << "Url Pasted from Clipboard";
+    QTest::newRow("blank in a bracketed host's zone") << "https://[fe80::1%a b]/v"
+                                                      << ""
+                                                      << "Unsupported URL format.";
     QTest::newRow("empty clipboard") << ""
                                      << ""
                                      << "";

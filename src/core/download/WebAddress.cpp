@@ -22,7 +22,12 @@ bool isWebAddress(const QString &text)
     if (text != text.trimmed() || std::any_of(text.begin(), text.end(), breaksTheText))
         return false;
     const QUrl url(text, QUrl::TolerantMode);
-    if (!url.isValid() || url.host().isEmpty())
+    if (!url.isValid())
+        return false;
+    // Qt takes any text as the zone of a bracketed IPv6 host ("[fe80::1%a b]"); no host a
+    // connection can be made to holds a blank.
+    const QString host = url.host();
+    if (host.isEmpty() || std::any_of(host.begin(), host.end(), [](QChar c) { return c.isSpace(); }))
         return false;
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
