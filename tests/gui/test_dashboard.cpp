@@ -1899,11 +1899,15 @@ void TestDashboard::cardsLookTheSameDrawnFromPieces_data()
 {
     QTest::addColumn<int>("radius");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("download bar") << 12 << QSize(1100, 96);
-    QTest::newRow("downloads list") << 16 << QSize(1180, 640);
-    QTest::newRow("narrow and tall") << 12 << QSize(40, 500);
+    QTest::addColumn<qreal>("ratio"); // device pixels per logical pixel
+    QTest::newRow("download bar") << 12 << QSize(1100, 96) << 1.0;
+    QTest::newRow("downloads list") << 16 << QSize(1180, 640) << 1.0;
+    QTest::newRow("narrow and tall") << 12 << QSize(40, 500) << 1.0;
+    QTest::newRow("downloads list @2x") << 16 << QSize(1180, 640) << 2.0;
+    QTest::newRow("download bar @1.5x") << 12 << QSize(1100, 96) << 1.5;
+    QTest::newRow("narrow and tall @1.25x") << 12 << QSize(40, 500) << 1.25;
     // Smaller than two corners: drawn whole.
-    QTest::newRow("tiny") << 16 << QSize(30, 30);
+    QTest::newRow("tiny") << 16 << QSize(30, 30) << 1.0;
 }
 
 // A card is painted from pieces of one small card; it must look exactly like the card drawn whole,
@@ -1912,18 +1916,24 @@ void TestDashboard::cardsLookTheSameDrawnFromPieces()
 {
     QFETCH(int, radius);
     QFETCH(QSize, size);
+    QFETCH(qreal, ratio);
     Card card(radius);
     card.resize(size);
-    QImage whole(size, QImage::Format_ARGB32_Premultiplied);
-    whole.fill(Qt::transparent);
+    const QSize pixels = (QSizeF(size) * ratio).toSize();
+    const auto blank = [&] {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        return image;
+    };
+    QImage whole = blank();
     {
         QPainter painter(&whole);
         Card::paintWhole(painter, QRectF(QPointF(0, 0), QSizeF(size)), radius);
     }
     // The whole card, and a repaint of a band across its middle (as when a row below it changes).
     const auto piecesIn = [&](const QRect &area) {
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
+        QImage image = blank();
         card.render(&image, area.topLeft(), QRegion(area), QWidget::DrawChildren);
         return image;
     };
@@ -1931,12 +1941,15 @@ void TestDashboard::cardsLookTheSameDrawnFromPieces()
     for (const QRect &area :
          {QRect(QPoint(0, 0), size), QRect(0, size.height() / 3, size.width(), size.height() / 3)}) {
         const QImage painted = piecesIn(area);
+        // The device pixels wholly inside the area painted.
+        const QRect inside(QPoint(qCeil(area.left() * ratio), qCeil(area.top() * ratio)),
+                           QPoint(qFloor((area.right() + 1) * ratio) - 1, qFloor((area.bottom() + 1) * ratio) - 1));
         int worst = 0;
         QPoint where;
-        for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
             const auto *a = reinterpret_cast<const QRgb *>(painted.constScanLine(y));
             const auto *b = reinterpret_cast<const QRgb *>(whole.constScanLine(y));
-            for (int x = area.left(); x <= area.right(); ++x) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
                 const int difference = std::max({qAbs(qRed(a[x]) - qRed(b[x])), qAbs(qGreen(a[x]) - qGreen(b[x])),
                                                  qAbs(qBlue(a[x]) - qBlue(b[x])), qAbs(qAlpha(a[x]) - qAlpha(b[x]))});
                 if (difference > worst) {
@@ -1946,7 +1959,7 @@ void TestDashboard::cardsLookTheSameDrawnFromPieces()
             }
         }
         QVERIFY2(worst <= 1,
-                 qPrintable(QStringLiteral("differs by %1 at %2,%3 painting %4 rows from %5")
+                 qPrintable(QStringLiteral("differs by %1 at device pixel %2,%3 painting %4 rows from %5")
                                 .arg(worst)
                                 .arg(where.x())
                                 .arg(where.y())
@@ -1955,7 +1968,7 @@ void TestDashboard::cardsLookTheSameDrawnFromPieces()
     }
     // The shadow is there: the corner is see-through, the middle white.
     QCOMPARE(qAlpha(pieces.pixel(0, 0)), 0);
-    QCOMPARE(pieces.pixel(size.width() / 2, size.height() / 2), qRgb(255, 255, 255));
+    QCOMPARE(pieces.pixel(pixels.width() / 2, pixels.height() / 2), qRgb(255, 255, 255));
 }
 
 void TestDashboard::thumbnailsReadWhateverTheirServerCallsThem_data()
