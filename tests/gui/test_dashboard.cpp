@@ -26,6 +26,7 @@
 #include "widgets/DownloadRowDelegate.h"
 #include "widgets/DropdownButtonWithOverlay.h"
 #include "widgets/Icons.h"
+#include "widgets/ListHeader.h"
 #include "widgets/MessageBar.h"
 #include "widgets/SidebarEntry.h"
 #include "widgets/ThumbnailCache.h"
@@ -45,6 +46,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -123,6 +125,7 @@ private Q_SLOTS:
     void selectorOverlay();
     void selectorWidthFollowsItsTextAndFont();
     void statusColumnFollowsTheListFont();
+    void listHeaderMeasuresLikeQtsHeader();
     void typeChangeLeavesNoListOfTheOtherType_data();
     void typeChangeLeavesNoListOfTheOtherType();
     void storedValuesOfTheWrongTypeReadAsDefaults_data();
@@ -1891,6 +1894,69 @@ void TestDashboard::cardPicturesMoveOnlyWhileSeen()
     for (FramePlayer *player : players)
         QTRY_VERIFY(!player->isRunning());
     QCOMPARE(picture->player()->decodedFrames(), 12);
+}
+
+// The list header keeps its measure, and drops it whenever Qt's own header would measure something
+// else: another style sheet, font, titles, sections shown or model.
+void TestDashboard::listHeaderMeasuresLikeQtsHeader()
+{
+    QStandardItemModel model(0, 3);
+    model.setHorizontalHeaderLabels({s("Files"), s("Size"), s("Status")});
+    // As many sections as the first, one of them higher.
+    QStandardItemModel other(0, 3);
+    other.setHorizontalHeaderLabels({s("One"), s("Two\nlines\nhigh"), s("Three")});
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *ours = new QTableView;
+    ours->setHorizontalHeader(new ListHeader(ours));
+    auto *qts = new QTableView;
+    for (QTableView *table : {ours, qts}) {
+        table->horizontalHeader()->setStyleSheet(Theme::listHeaderSection());
+        table->setModel(&model);
+        layout->addWidget(table);
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int before = 0;
+    const auto same = [&](const char *step, bool changes) {
+        const QSize hint = ours->horizontalHeader()->sizeHint();
+        QVERIFY2(hint == qts->horizontalHeader()->sizeHint(), step);
+        // The table has laid the header out at its new height.
+        QTRY_COMPARE(ours->horizontalHeader()->height(), qts->horizontalHeader()->height());
+        if (changes)
+            QVERIFY2(hint.height() != before, step);
+        before = hint.height();
+    };
+    same("shown", true);
+    // Laying the columns out again, as a resized window does, changes nothing.
+    for (int width = 50; width < 400; width += 50)
+        ours->setColumnWidth(1, width);
+    same("columns laid out", false);
+    // The sheet sets the size of the titles; without it, the header's own font does.
+    for (QTableView *table : {ours, qts})
+        table->horizontalHeader()->setStyleSheet(Theme::listHeaderSection()
+                                                 + s("QHeaderView::section { padding: 30px 4px; }"));
+    same("more padding", true);
+    for (QTableView *table : {ours, qts})
+        table->horizontalHeader()->setStyleSheet(QString());
+    same("no sheet", true);
+    for (QTableView *table : {ours, qts}) {
+        QFont font = table->horizontalHeader()->font();
+        font.setPixelSize(30);
+        table->horizontalHeader()->setFont(font);
+    }
+    same("larger font", true);
+    model.setHeaderData(1, Qt::Horizontal, s("Size\nin bytes"));
+    same("a title on two lines", true);
+    for (QTableView *table : {ours, qts})
+        table->setColumnHidden(1, true);
+    same("that section hidden", true);
+    for (QTableView *table : {ours, qts})
+        table->setColumnHidden(1, false);
+    same("shown again", true);
+    for (QTableView *table : {ours, qts})
+        table->setModel(&other);
+    same("another model", true);
 }
 
 QUOR_TEST_MAIN_GUI(TestDashboard)

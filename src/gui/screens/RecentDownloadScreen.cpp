@@ -11,6 +11,7 @@
 #include "widgets/Card.h"
 #include "widgets/DownloadRowDelegate.h"
 #include "widgets/Icons.h"
+#include "widgets/ListHeader.h"
 #include "widgets/SearchField.h"
 #include "widgets/ThumbnailCache.h"
 
@@ -53,6 +54,7 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
     // the style sheet machinery too.
     m_table->setFrameShape(QFrame::NoFrame);
     m_table->viewport()->setAutoFillBackground(false);
+    m_table->setHorizontalHeader(new ListHeader(m_table));
     m_table->horizontalHeader()->setStyleSheet(Theme::listHeaderSection());
     // The header measures its sections in its own font made bold, whatever the sheet draws them
     // in: given the sheet's font, it loads no other font for that.

@@ -2,6 +2,7 @@
 
 #include "app/Theme.h"
 #include "widgets/Icons.h"
+#include "widgets/ListHeader.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -142,6 +143,7 @@ MediaRowView::MediaRowView(QWidget *parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
+    setHorizontalHeader(new ListHeader(this));
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
