@@ -59,6 +59,27 @@ using namespace testsupport;
 
 namespace {
 
+// Calls `seen` with each event that reaches `watched`, for as long as it lives.
+class EventWatcher : public QObject
+{
+public:
+    EventWatcher(QObject *watched, std::function<void(QEvent *)> seen)
+        : m_seen(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        m_seen(event);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent *)> m_seen;
+};
+
 DownloadEntry storedEntry(const QString &id, const QString &file)
 {
     DownloadEntry entry;
@@ -126,6 +147,7 @@ private Q_SLOTS:
     void selectorWidthFollowsItsTextAndFont();
     void statusColumnFollowsTheListFont();
     void listHeaderMeasuresLikeQtsHeader();
+    void anArrivingThumbnailRepaintsOnlyItsSquares();
     void typeChangeLeavesNoListOfTheOtherType_data();
     void typeChangeLeavesNoListOfTheOtherType();
     void storedValuesOfTheWrongTypeReadAsDefaults_data();
@@ -1957,6 +1979,68 @@ void TestDashboard::listHeaderMeasuresLikeQtsHeader()
     for (QTableView *table : {ours, qts})
         table->setModel(&other);
     same("another model", true);
+}
+
+// A picture that arrives repaints its squares in the rows on screen, and nothing else: a window
+// of rows would otherwise draw every row again for each picture.
+void TestDashboard::anArrivingThumbnailRepaintsOnlyItsSquares()
+{
+    testsupport::FixtureServer server;
+    QVERIFY(server.start());
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(QColor(30, 140, 60));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    FixtureResponse response;
+    response.contentType = "image/png";
+    response.body = png;
+    server.setResponse(QStringLiteral("/shared.png"), response);
+    // Its own address, so no earlier test has loaded it.
+    const QString url = server.url(QStringLiteral("/shared.png?repaint"));
+    // Two rows show the picture, one between them shows none.
+    DownloadEntry first = storedEntry(QStringLiteral("a"), QStringLiteral("Alpha"));
+    first.insert(QStringLiteral("thumbnail"), url);
+    DownloadEntry second = storedEntry(QStringLiteral("c"), QStringLiteral("Gamma"));
+    second.insert(QStringLiteral("thumbnail"), url);
+    HistoryStore::instance().write(
+        DownloadHistory::encode({first, storedEntry(QStringLiteral("b"), QStringLiteral("Beta")), second},
+                                QDateTime::currentMSecsSinceEpoch()));
+
+    ThumbnailCache &cache = ThumbnailCache::instance();
+    QRegion painted;
+    bool arrived = false;
+    QObject watcher;
+    QObject::connect(&cache, &ThumbnailCache::thumbnailReady, &watcher, [&](const QString &ready) {
+        if (ready == url)
+            arrived = true;
+    });
+    auto window = makeWindow();
+    QVERIFY(window);
+    RecentDownloadPage *page = window->recentDownloadKey();
+    QTRY_COMPARE(page->model()->rowCount(), 3);
+    QTableView *table = page->table();
+    EventWatcher paints(table->viewport(), [&](QEvent *event) {
+        if (event->type() == QEvent::Paint && arrived)
+            painted += static_cast<QPaintEvent *>(event)->region();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(cache.isLoaded(url), 10000);
+    QTRY_VERIFY(!painted.isEmpty());
+    QTest::qWait(50);
+
+    QRegion squares;
+    for (int row : {0, 2})
+        squares += DownloadRowDelegate::pictureRect(table->visualRect(table->model()->index(row, 0)));
+    QCOMPARE(painted, squares);
+    // And the picture is what they show.
+    const QImage shown = table->viewport()->grab().toImage();
+    for (int row : {0, 2}) {
+        const QPoint middle =
+            DownloadRowDelegate::pictureRect(table->visualRect(table->model()->index(row, 0))).center();
+        const QColor colour = shown.pixelColor(middle * shown.devicePixelRatio());
+        QVERIFY2(qAbs(colour.green() - 140) < 12 && colour.red() < 50, qPrintable(colour.name()));
+    }
 }
 
 QUOR_TEST_MAIN_GUI(TestDashboard)

@@ -125,9 +125,9 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
         deleteDownload(*_selectedId);
         selectDownload(std::nullopt);
     });
-    // A thumbnail that arrives repaints the rows on screen; nothing else is recomputed.
-    connect(&ThumbnailCache::instance(), &ThumbnailCache::thumbnailReady, m_table->viewport(),
-            qOverload<>(&QWidget::update));
+    // A thumbnail that arrives repaints its squares in the rows on screen, nothing else: pictures
+    // arrive one by one, and repainting every row for each of them would redraw all their texts.
+    connect(&ThumbnailCache::instance(), &ThumbnailCache::thumbnailReady, this, &RecentDownloadPage::showThumbnail);
     // The selection follows its download; a removed download leaves no highlight behind.
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { refreshToolButtons(); });
     // The text over an empty table follows the rows shown...
@@ -576,6 +576,21 @@ bool RecentDownloadPage::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void RecentDownloadPage::showThumbnail(const QString &url)
+{
+    QWidget *viewport = m_table->viewport();
+    const int first = m_table->rowAt(0);
+    if (first < 0)
+        return;
+    const int below = m_table->rowAt(viewport->height() - 1);
+    const int last = below < 0 ? m_filter->rowCount() - 1 : below;
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex files = m_filter->index(row, DownloadListModel::FilesColumn);
+        if (files.data(DownloadListModel::ThumbnailRole).toString() == url)
+            viewport->update(DownloadRowDelegate::pictureRect(m_table->visualRect(files)));
+    }
 }
 
 void RecentDownloadPage::layoutColumns()

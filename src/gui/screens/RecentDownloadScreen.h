@@ -81,6 +81,8 @@ private:
     QToolButton *_buildToolFilterIcon(std::function<void()> action);
     void refreshToolButtons();
     void layoutColumns();
+    // Repaints the squares of the rows on screen that show the picture at `url`.
+    void showThumbnail(const QString &url);
     // The id of a row of the table (which shows filter()).
     QString idOfRow(const QModelIndex &index) const;
     void refreshNoMatch();

@@ -29,6 +29,11 @@ QSize DownloadRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIn
     return {80, rowHeight};
 }
 
+QRect DownloadRowDelegate::pictureRect(const QRect &cell)
+{
+    return {cell.left() + 12, cell.center().y() - thumbnailSide / 2, thumbnailSide, thumbnailSide};
+}
+
 QRect DownloadRowDelegate::titleRect(const QRect &cell)
 {
     const int pictureRight = cell.left() + 12 + thumbnailSide - 1;
@@ -100,12 +105,10 @@ void DownloadRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QString shown = index.data(Qt::DisplayRole).toString();
     switch (index.column()) {
     case DownloadListModel::FilesColumn: {
-        const int side = thumbnailSide;
-        const QRect picture(cell.left() + 12, cell.center().y() - side / 2, side, side);
         painter->drawPixmap(
-            picture.topLeft(),
-            ThumbnailCache::instance().pixmapFor(index.data(DownloadListModel::ThumbnailRole).toString(), side,
-                                                 painter->device()->devicePixelRatioF()));
+            pictureRect(cell).topLeft(),
+            ThumbnailCache::instance().pixmapFor(index.data(DownloadListModel::ThumbnailRole).toString(),
+                                                 thumbnailSide, painter->device()->devicePixelRatioF()));
         const QRect title = titleRect(cell);
         painter->drawText(title, Qt::AlignVCenter | Qt::AlignLeft,
                           QFontMetrics(font).elidedText(shown, Qt::ElideRight, title.width()));

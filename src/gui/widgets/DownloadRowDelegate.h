@@ -26,6 +26,8 @@ public:
 
     // The colour of a status word.
     static QColor statusColor(const QString &status);
+    // Where a row's thumbnail is drawn in its Files cell.
+    static QRect pictureRect(const QRect &cell);
     // Where a row's title is written in its Files cell, and in which font.
     static QRect titleRect(const QRect &cell);
     static QFont rowFont(const QFont &base);
