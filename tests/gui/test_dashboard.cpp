@@ -59,6 +59,21 @@ using namespace testsupport;
 
 namespace {
 
+// A small green PNG picture, as a thumbnail server answers it.
+FixtureResponse greenPicture()
+{
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(QColor(30, 140, 60));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    FixtureResponse response;
+    response.contentType = "image/png";
+    response.body = png;
+    return response;
+}
+
 // Calls `seen` with each event that reaches `watched`, for as long as it lives.
 class EventWatcher : public QObject
 {
@@ -1987,16 +2002,7 @@ void TestDashboard::anArrivingThumbnailRepaintsOnlyItsSquares()
 {
     testsupport::FixtureServer server;
     QVERIFY(server.start());
-    QImage picture(32, 32, QImage::Format_RGB32);
-    picture.fill(QColor(30, 140, 60));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    FixtureResponse response;
-    response.contentType = "image/png";
-    response.body = png;
-    server.setResponse(QStringLiteral("/shared.png"), response);
+    server.setResponse(QStringLiteral("/shared.png"), greenPicture());
     // Its own address, so no earlier test has loaded it.
     const QString url = server.url(QStringLiteral("/shared.png?repaint"));
     // Two rows show the picture, one between them shows none.
@@ -2208,16 +2214,7 @@ void TestDashboard::thumbnailsDoNotWaitForEachOther()
     QVERIFY(silent.isListening());
     testsupport::FixtureServer server;
     QVERIFY(server.start());
-    QImage picture(32, 32, QImage::Format_RGB32);
-    picture.fill(QColor(30, 140, 60));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    FixtureResponse response;
-    response.contentType = "image/png";
-    response.body = png;
-    server.setResponse(QStringLiteral("/thumb"), response);
+    server.setResponse(QStringLiteral("/thumb"), greenPicture());
 
     ThumbnailCache &cache = ThumbnailCache::instance();
     const QString stuck = silent.url(QStringLiteral("/stuck.png"));
