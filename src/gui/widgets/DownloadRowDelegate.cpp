@@ -36,7 +36,7 @@ QRect DownloadRowDelegate::pictureRect(const QRect &cell)
 
 QRect DownloadRowDelegate::titleRect(const QRect &cell)
 {
-    const int pictureRight = cell.left() + 12 + thumbnailSide - 1;
+    const int pictureRight = pictureRect(cell).right();
     return {pictureRight + 12, cell.top(), cell.right() - pictureRight - 20, cell.height()};
 }
 
@@ -107,8 +107,8 @@ void DownloadRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     case DownloadListModel::FilesColumn: {
         painter->drawPixmap(
             pictureRect(cell).topLeft(),
-            ThumbnailCache::instance().pixmapFor(index.data(DownloadListModel::ThumbnailRole).toString(),
-                                                 thumbnailSide, painter->device()->devicePixelRatioF()));
+            ThumbnailCache::instance().pixmapFor(index.data(DownloadListModel::ThumbnailRole).toString(), thumbnailSide,
+                                                 painter->device()->devicePixelRatioF()));
         const QRect title = titleRect(cell);
         painter->drawText(title, Qt::AlignVCenter | Qt::AlignLeft,
                           QFontMetrics(font).elidedText(shown, Qt::ElideRight, title.width()));

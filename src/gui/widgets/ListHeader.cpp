@@ -20,19 +20,16 @@ QSize ListHeader::sizeHint() const
         return m_measured;
     // Measured here rather than taken from Qt's header, whose own measure may still be the one from
     // before a change that has reached this header first.
-    QList<int> measured;
-    for (int section = 0; section < sections && measured.size() < 100; ++section) {
+    QList<int> shown;
+    for (int section = 0; section < sections; ++section) {
         if (!hidden[section])
-            measured.append(section);
-    }
-    const qsizetype fromStart = measured.size();
-    for (int section = sections - 1; section >= 0 && measured.size() < fromStart + 100; --section) {
-        if (!hidden[section] && (fromStart == 0 || section > measured[fromStart - 1]))
-            measured.append(section);
+            shown.append(section);
     }
     QSize size(0, 0);
-    for (const int section : std::as_const(measured))
-        size = size.expandedTo(sectionSizeFromContents(section));
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (i < 100 || i >= shown.size() - 100)
+            size = size.expandedTo(sectionSizeFromContents(shown[i]));
+    }
     m_measured = size;
     m_measuredHidden = hidden;
     return m_measured;
