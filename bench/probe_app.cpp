@@ -1,9 +1,10 @@
-// The application as main() starts it (QApplication, QuorApp::configureApplication, the
-// single-instance channel, QuorApp, show, exec), measured by bench_startup and bench_idle: it
-// reports when the main window (the dashboard) has painted its first frame. See ProbeWindow.h for
-// its command line and what it writes.
+// The application as main() starts it (QApplication, QuorApp::configureApplication, its fonts read
+// ahead, the single-instance channel, QuorApp, show, exec), measured by bench_startup and
+// bench_idle: it reports when the main window (the dashboard) has painted its first frame. See
+// ProbeWindow.h for its command line and what it writes.
 
 #include "ProbeWindow.h"
+#include "app/FontsAhead.h"
 #include "app/QuorApp.h"
 #include "base/SingleInstance.h"
 #include "screens/DashboardScreen.h"
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
     probe::Probe::dieWithParent();
     QApplication application(argc, argv);
     QuorApp::configureApplication(application);
+    const FontsAhead fonts;
     SingleInstance instance;
     if (instance.start({}) == SingleInstance::Role::HandedOver)
         return 1;

@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/FontsAhead.h"
 #include "app/QuorApp.h"
 #include "base/SingleInstance.h"
 
@@ -23,6 +24,8 @@ int main(int argc, char *argv[])
         return failed ? 2 : 0;
     }
     QuorApp::configureApplication(application);
+    // While the window is built; waited for before the application ends.
+    const FontsAhead fonts;
     // One window per user: a later start hands its addresses to the running one and ends.
     SingleInstance instance;
     if (instance.start(request.addresses) == SingleInstance::Role::HandedOver)
