@@ -5,8 +5,9 @@
 #include <QSize>
 
 // The column header of a list. It measures its sections once for each font, style, model and set
-// of shown sections (a change of font or style reaches it as an event), where Qt's header measures the text of every section again whenever its table
-// lays out the columns: each column width set as the window is resized, each change of the model.
+// of shown sections (a change of font or style reaches it as an event), where Qt's header measures
+// the text of every section again whenever its table lays out the columns: each column width set
+// as the window is resized, each change of the model.
 class ListHeader : public QHeaderView
 {
     Q_OBJECT
