@@ -5,6 +5,7 @@
 #include "base/Platform.h"
 #include "base/Preferences.h"
 #include "base/QuorError.h"
+#include "base/SideThread.h"
 #include "base/ToolsFolder.h"
 #include "download/DownloadHistory.h"
 #include "download/FailureReason.h"
@@ -26,6 +27,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <system_error>
 
 namespace {
 
@@ -39,20 +41,27 @@ struct AheadRestore
     DownloadHistory::Restored restored;
 };
 
+// A restore started ahead: its result, once done, and the thread that does it.
+struct PendingRestore
+{
+    std::future<AheadRestore> result; // valid while one waits to be taken
+    std::unique_ptr<SideThread> thread;
+};
+
 std::mutex aheadMutex;
-std::future<AheadRestore> aheadRestore; // valid while one waits to be taken
+PendingRestore aheadRestore;
 
 // The restore started ahead, if any, once it is done; taken once.
 std::optional<AheadRestore> takeAheadRestore()
 {
-    std::future<AheadRestore> pending;
+    PendingRestore pending;
     {
         const std::lock_guard lock(aheadMutex);
         pending = std::move(aheadRestore);
     }
-    if (!pending.valid())
+    if (!pending.result.valid())
         return std::nullopt;
-    return pending.get();
+    return pending.result.get();
 }
 
 } // namespace
@@ -61,7 +70,7 @@ void DownloadManager::restoreHistoryAhead()
 {
     const QString path = HistoryStore::instance().filePath();
     const qint64 time = QDateTime::currentMSecsSinceEpoch();
-    std::future<AheadRestore> started = std::async(std::launch::async, [path, time] {
+    auto restore = std::make_shared<std::packaged_task<AheadRestore()>>([path, time] {
         AheadRestore ahead;
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
@@ -72,7 +81,14 @@ void DownloadManager::restoreHistoryAhead()
         }
         return ahead;
     });
-    std::future<AheadRestore> replaced;
+    PendingRestore started;
+    started.result = restore->get_future();
+    try {
+        started.thread = std::make_unique<SideThread>([restore] { (*restore)(); });
+    } catch (const std::system_error &) {
+        return; // no thread to be had: the history is read when the list loads it
+    }
+    PendingRestore replaced;
     const std::lock_guard lock(aheadMutex);
     replaced = std::exchange(aheadRestore, std::move(started));
 }

@@ -1,5 +1,7 @@
 #include "app/FontsAhead.h"
 
+#include "base/SideThread.h"
+
 #include <QFontDatabase>
 #include <QStringList>
 
@@ -8,14 +10,10 @@
 FontsAhead::FontsAhead()
 {
     try {
-        m_thread = std::thread([] { QFontDatabase::families(); });
+        m_thread = std::make_unique<SideThread>([] { QFontDatabase::families(); });
     } catch (const std::system_error &) {
         // No thread to be had: the window's first text reads the fonts, as without this.
     }
 }
 
-FontsAhead::~FontsAhead()
-{
-    if (m_thread.joinable())
-        m_thread.join();
-}
+FontsAhead::~FontsAhead() = default;

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <thread>
+#include <memory>
+
+class SideThread;
 
 // Has the toolkit read the system's fonts on another core while the window is being built. Its
 // font database is one for the whole process and guards itself, so the window's first text waits
@@ -19,5 +21,5 @@ public:
     FontsAhead &operator=(const FontsAhead &) = delete;
 
 private:
-    std::thread m_thread;
+    std::unique_ptr<SideThread> m_thread; // null when none could be made
 };
