@@ -2053,7 +2053,7 @@ QUOR_TEST_MAIN_GUI(TestDashboard)
 
 void TestDashboard::cardsLookTheSameDrawnFromPieces_data()
 {
-    QTest::addColumn<int>("radius");
+    QTest::addColumn<int>("radius"); // a card's; 0 for the sidebar's selected tile
     QTest::addColumn<QSize>("size");
     QTest::addColumn<qreal>("ratio"); // device pixels per logical pixel
     QTest::newRow("download bar") << 12 << QSize(1100, 96) << 1.0;
@@ -2064,15 +2064,20 @@ void TestDashboard::cardsLookTheSameDrawnFromPieces_data()
     QTest::newRow("narrow and tall @1.25x") << 12 << QSize(40, 500) << 1.25;
     // Smaller than two corners: drawn whole.
     QTest::newRow("tiny") << 16 << QSize(30, 30) << 1.0;
+    // The sidebar's selected entry, with the margins around its tile.
+    QTest::newRow("sidebar tile") << 0 << QSize(206, 56) << 1.0;
+    QTest::newRow("sidebar tile @2x") << 0 << QSize(206, 56) << 2.0;
 }
 
-// A card is painted from pieces of one small card; it must look exactly like the card drawn whole,
-// outline by outline, at its size.
+// A card (and the sidebar's selected tile) is painted from pieces of one small card; it must look
+// exactly like the card drawn whole, outline by outline, at its size.
 void TestDashboard::cardsLookTheSameDrawnFromPieces()
 {
     QFETCH(int, radius);
     QFETCH(QSize, size);
     QFETCH(qreal, ratio);
+    const bool tile = radius == 0;
+    const Card::Look look = tile ? SidebarEntry::selectedTileLook() : Card::cardLook(radius);
     Card card(radius);
     card.resize(size);
     const QSize pixels = (QSizeF(size) * ratio).toSize();
@@ -2085,12 +2090,20 @@ void TestDashboard::cardsLookTheSameDrawnFromPieces()
     QImage whole = blank();
     {
         QPainter painter(&whole);
-        Card::paintWhole(painter, QRectF(QPointF(0, 0), QSizeF(size)), radius);
+        if (tile)
+            Card::paintWhole(painter, QRectF(QPointF(0, 0), QSizeF(size)), look);
+        else
+            Card::paintWhole(painter, QRectF(QPointF(0, 0), QSizeF(size)), radius);
     }
     // The whole card, and a repaint of a band across its middle (as when a row below it changes).
     const auto piecesIn = [&](const QRect &area) {
         QImage image = blank();
-        card.render(&image, area.topLeft(), QRegion(area), QWidget::DrawChildren);
+        if (tile) {
+            QPainter painter(&image);
+            Card::paintFromPieces(painter, QRect(QPoint(0, 0), size), look, area);
+        } else {
+            card.render(&image, area.topLeft(), QRegion(area), QWidget::DrawChildren);
+        }
         return image;
     };
     const QImage pieces = piecesIn(QRect(QPoint(0, 0), size));
@@ -2121,6 +2134,27 @@ void TestDashboard::cardsLookTheSameDrawnFromPieces()
                                 .arg(where.y())
                                 .arg(area.height())
                                 .arg(area.top())));
+    }
+    if (tile) {
+        // The tile's margins hold all of its shadow: drawn with room to spare, nothing falls outside.
+        const int spare = 8;
+        QImage roomy(pixels + QSize(2 * spare, 2 * spare) * ratio, QImage::Format_ARGB32_Premultiplied);
+        roomy.setDevicePixelRatio(ratio);
+        roomy.fill(Qt::transparent);
+        {
+            QPainter painter(&roomy);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QRectF surface = QRectF(QPointF(spare, spare), QSizeF(size)).marginsRemoved(QMarginsF(look.margins));
+            Card::paintShadow(painter, surface, look.radius, look.rings, look.firstAlpha, look.alphaStep);
+        }
+        const QRect bounds(QPoint(spare, spare) * ratio, pixels);
+        for (int y = 0; y < roomy.height(); ++y) {
+            for (int x = 0; x < roomy.width(); ++x) {
+                if (!bounds.contains(x, y))
+                    QVERIFY2(qAlpha(roomy.pixel(x, y)) == 0,
+                             qPrintable(QStringLiteral("shadow at %1,%2").arg(x).arg(y)));
+            }
+        }
     }
     // The shadow is there: the corner is see-through, the middle white.
     QCOMPARE(qAlpha(pieces.pixel(0, 0)), 0);

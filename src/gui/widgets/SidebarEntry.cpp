@@ -4,6 +4,7 @@
 #include "widgets/Card.h"
 #include "widgets/Icons.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -34,18 +35,21 @@ void SidebarEntry::setSelected(bool selected)
     update();
 }
 
-void SidebarEntry::paintEvent(QPaintEvent *)
+Card::Look SidebarEntry::selectedTileLook()
+{
+    return {12, 3, 22, 8, QMargins(3, 2, 3, 4)};
+}
+
+void SidebarEntry::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF tile = QRectF(rect()).adjusted(4, 3, -4, -3);
     if (m_selected) {
-        // A soft shadow in the margin around the tile, drawn as the cards draw theirs (a graphics
-        // effect would render the entry offscreen and blur it at every paint).
-        Card::paintShadow(painter, tile, 12, 3, 22, 8);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::white);
-        painter.drawRoundedRect(tile, 12, 12);
+        // A white tile with a soft shadow in the margin around it, drawn as the cards draw theirs
+        // (a graphics effect would render the entry offscreen and blur it at every paint).
+        const Card::Look look = selectedTileLook();
+        Card::paintFromPieces(painter, tile.toRect().marginsAdded(look.margins), look, event->rect());
     }
     if (hasFocus()) {
         painter.setPen(QPen(Theme::accent, 1.2, Qt::DotLine));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/Card.h"
+
 #include <QAbstractButton>
 
 // One entry of the main window's sidebar: its icon in a small rounded box, then its title. The
@@ -17,6 +19,10 @@ public:
     bool isSelected() const { return m_selected; }
 
     QSize sizeHint() const override;
+
+    // The selected entry's white tile: three outlines of shadow, reaching three pixels to the sides,
+    // two above and four below.
+    static Card::Look selectedTileLook();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
