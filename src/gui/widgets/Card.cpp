@@ -52,15 +52,17 @@ struct NinePatch
 {
     QPixmap pixmap;
     // The straight middle column stretched `acrossLength` wide (for the top and bottom sides), and
-    // the straight middle row stretched `downLength` high (for the left and right sides): a side is
-    // then laid from copies, which the raster engine does several times faster than stretching.
+    // the middle row stretched `downLength` down (for the left and right sides). A side is laid
+    // from copies of these at their own size: Qt copies a picture drawn at its own size several
+    // times faster than one it has to stretch.
     QPixmap across;
     QPixmap down;
     int acrossLength = 0;
     int downLength = 0;
 };
 
-// The size of a corner piece in logical pixels: the margin, the rounding and a pixel to spare. The
+// Logical width of each corner piece (the same on all four sides): everything that bends lies
+// within the widest margin, the radius and two pixels of the shadow's offset from each edge. The
 // small picture is two corners and one pixel between them, the straight part.
 int cornerFor(const Card::Look &look)
 {
@@ -85,9 +87,8 @@ LookKey keyOf(const Card::Look &look, qreal devicePixelRatio)
             m.right(),      m.bottom(), qRound(devicePixelRatio * 100)};
 }
 
-// Returned by value: the pixmaps are shared, and a reference into the map would not survive a
-// later insertion.
-NinePatch ninePatch(const Card::Look &look, qreal devicePixelRatio)
+// The patches live as long as the process; a map keeps each one in place as others are added.
+const NinePatch &ninePatch(const Card::Look &look, qreal devicePixelRatio)
 {
     static std::map<LookKey, NinePatch> patches;
     const LookKey key = keyOf(look, devicePixelRatio);
@@ -121,8 +122,7 @@ NinePatch ninePatch(const Card::Look &look, qreal devicePixelRatio)
         QPainter painter(&patch.down);
         painter.drawPixmap(QRectF(0, 0, side, patch.downLength), patch.pixmap, QRectF(0, c * r, side * r, r));
     }
-    patches.emplace(key, patch);
-    return patch;
+    return patches.emplace(key, std::move(patch)).first->second;
 }
 
 } // namespace
@@ -141,7 +141,7 @@ void Card::paintFromPieces(QPainter &painter, const QRect &bounds, const Look &l
         painter.restore();
         return;
     }
-    const NinePatch patch = ninePatch(look, ratio);
+    const NinePatch &patch = ninePatch(look, ratio);
     // Source rectangles in the patch's device pixels, targets in logical pixels; a source as large
     // as its target in device pixels is copied, not stretched.
     const auto source = [ratio](int x, int y, int w, int h) {
