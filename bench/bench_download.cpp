@@ -5,7 +5,8 @@
 //   then its download) from the call until the entry's status is "Completed";
 // - by the one yt-dlp command alone that the engine runs for the download (YtDlpCommands::download
 //   with the same preferences), into a temporary folder, from its start to its end.
-// Alternately, 7 runs each after one of each that is not counted; medians and their ratio.
+// Alternately (each first in every other pair), 7 runs each after one of each that is not counted;
+// medians and their ratio.
 //
 //   bench_download [--runs N]
 
@@ -196,10 +197,11 @@ int main(int argc, char *argv[])
         print(QStringLiteral("ffmpeg could not make the clip"));
         return 1;
     }
-    print(QStringLiteral("One download: a %1 s clip (320x240 H.264 and AAC as separate streams, %2 KiB, on "
-                         "127.0.0.1) as Video mp4 720,\nby the engine (lookup and download, from addDownload to "
-                         "\"Completed\") and by its yt-dlp download command alone;\n%3 runs each, alternating, "
-                         "medians.")
+    print(QStringLiteral(
+              "One download: a %1 s clip (320x240 H.264 and AAC as separate streams, %2 KiB, on "
+              "127.0.0.1) as Video mp4 720,\nby the engine (lookup and download, from addDownload to "
+              "\"Completed\") and by its yt-dlp download command alone;\n%3 runs each, alternating which goes first, "
+              "medians.")
               .arg(clipSeconds)
               .arg(QFileInfo(clip.mediaPath).size() / 1024)
               .arg(runs));
@@ -212,8 +214,16 @@ int main(int argc, char *argv[])
     std::vector<double> rests;
     std::vector<double> alone;
     for (int run = 0; run < runs; ++run) {
-        const std::optional<EngineRun> byEngine = engineOnce(clip.pageUrl);
-        const std::optional<double> byYtDlp = aloneOnce(clip.pageUrl);
+        // Each goes first in every other pair, so that neither gains from going first.
+        std::optional<EngineRun> byEngine;
+        std::optional<double> byYtDlp;
+        if (run % 2 == 0) {
+            byEngine = engineOnce(clip.pageUrl);
+            byYtDlp = byEngine ? aloneOnce(clip.pageUrl) : std::nullopt;
+        } else {
+            byYtDlp = aloneOnce(clip.pageUrl);
+            byEngine = byYtDlp ? engineOnce(clip.pageUrl) : std::nullopt;
+        }
         if (!byEngine || !byYtDlp)
             return 1;
         engine.push_back(byEngine->totalSeconds);

@@ -1,6 +1,6 @@
 // Start-up of the application against a bare Qt Widgets window (a list and four buttons), each a
-// process of its own started from here (probe_app.cpp, probe_bare.cpp), alternately, 7 runs each
-// after one start of each that is not counted; medians:
+// process of its own started from here (probe_app.cpp, probe_bare.cpp), alternately (each first in
+// every other pair), 16 runs each after one start of each that is not counted; medians:
 // - start: from this process's CLOCK_MONOTONIC just before it starts the child to the end of the
 //   event that painted the first frame of the main window (the dashboard; the start-up screen that
 //   comes before it does not count), with a 1,000-download history that the application restores
@@ -71,7 +71,7 @@ std::optional<Start> startOnce(const ProbeHome &home, const QString &program, co
 
 int main(int argc, char *argv[])
 {
-    const int runs = countOption(argc, argv, "--runs", 7);
+    const int runs = countOption(argc, argv, "--runs", 16);
     testsupport::isolateEnvironment();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quor"));
@@ -80,10 +80,11 @@ int main(int argc, char *argv[])
     if (!home.prepare(1000))
         return 1;
 
-    print(QStringLiteral("Start-up: the application (1,000 downloads in its history, tools in place) against a bare Qt "
-                         "Widgets window\n(a list, four buttons), %1 starts each, alternating, medians, on the %2 "
-                         "platform. Start: from exec to the\nfirst painted frame of the main window. CPU: user + "
-                         "system time in the first 3 s, with the tools it ran.\nRSS: resident memory at 2.5 s.")
+    print(QStringLiteral(
+              "Start-up: the application (1,000 downloads in its history, tools in place) against a bare Qt "
+              "Widgets window\n(a list, four buttons), %1 starts each, alternating which goes first, medians, on "
+              "the %2 platform. Start: from\nexec to the first painted frame of the main window. CPU: "
+              "user + system time in the first 3 s, with the tools\nit ran. RSS: resident memory at 2.5 s.")
               .arg(runs)
               .arg(qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? QStringLiteral("default")
                                                                   : qEnvironmentVariable("QT_QPA_PLATFORM")));
@@ -96,8 +97,17 @@ int main(int argc, char *argv[])
     std::vector<Start> app;
     std::vector<Start> bare;
     for (int run = 0; run < runs; ++run) {
-        const std::optional<Start> a = startOnce(home, ProbeHome::appProbe(), QStringLiteral("app"));
-        const std::optional<Start> b = startOnce(home, ProbeHome::bareProbe(), QStringLiteral("bare"));
+        // Each goes first in every other pair, so that neither gains from going first: the first of
+        // a pair was the faster one in both halves of a 25-pair A/B of two builds here.
+        std::optional<Start> a;
+        std::optional<Start> b;
+        if (run % 2 == 0) {
+            a = startOnce(home, ProbeHome::appProbe(), QStringLiteral("app"));
+            b = a ? startOnce(home, ProbeHome::bareProbe(), QStringLiteral("bare")) : std::nullopt;
+        } else {
+            b = startOnce(home, ProbeHome::bareProbe(), QStringLiteral("bare"));
+            a = b ? startOnce(home, ProbeHome::appProbe(), QStringLiteral("app")) : std::nullopt;
+        }
         if (!a || !b)
             return 1;
         app.push_back(*a);
