@@ -2090,10 +2090,7 @@ void TestDashboard::cardsLookTheSameDrawnFromPieces()
     QImage whole = blank();
     {
         QPainter painter(&whole);
-        if (tile)
-            Card::paintWhole(painter, QRectF(QPointF(0, 0), QSizeF(size)), look);
-        else
-            Card::paintWhole(painter, QRectF(QPointF(0, 0), QSizeF(size)), radius);
+        Card::paintWhole(painter, QRectF(QPointF(0, 0), QSizeF(size)), look);
     }
     // The whole card, and a repaint of a band across its middle (as when a row below it changes).
     const auto piecesIn = [&](const QRect &area) {

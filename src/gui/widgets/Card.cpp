@@ -28,11 +28,6 @@ Card::Look Card::cardLook(int radius)
     return {radius, shadowMargin, 13, 3, QMargins(shadowMargin, shadowMargin - 2, shadowMargin, shadowMargin + 1)};
 }
 
-void Card::paintWhole(QPainter &painter, const QRectF &bounds, int radius)
-{
-    paintWhole(painter, bounds, cardLook(radius));
-}
-
 void Card::paintWhole(QPainter &painter, const QRectF &bounds, const Look &look)
 {
     painter.setRenderHint(QPainter::Antialiasing);
@@ -181,7 +176,7 @@ Card::Card(int radius, QWidget *parent)
     : QWidget(parent)
     , m_radius(radius)
 {
-    setContentsMargins(shadowMargin, shadowMargin - 2, shadowMargin, shadowMargin + 1);
+    setContentsMargins(cardLook(radius).margins);
 }
 
 void Card::paintEvent(QPaintEvent *event)

@@ -32,10 +32,8 @@ public:
     // A card's look: its shadow lies in the margins its content sits inside.
     static Look cardLook(int radius);
 
-    // Draws a whole card filling `bounds`, outline by outline. The widget paints the same picture
-    // from pieces of one small card drawn this way.
-    static void paintWhole(QPainter &painter, const QRectF &bounds, int radius);
-    // The same for any look.
+    // Draws the whole picture of `look` filling `bounds`, outline by outline. The widget paints the
+    // same picture from pieces of one small picture drawn this way.
     static void paintWhole(QPainter &painter, const QRectF &bounds, const Look &look);
     // Paints the part within `dirty` of the picture of `look` that fills `bounds`, from pieces of
     // one small such picture made once per look and pixel ratio: the same picture as paintWhole()
