@@ -1,7 +1,7 @@
-// The application as main() starts it (QApplication, QuorApp::configureApplication, its fonts read
-// ahead, the single-instance channel, QuorApp, show, exec), measured by bench_startup and
-// bench_idle: it reports when the main window (the dashboard) has painted its first frame. See
-// ProbeWindow.h for its command line and what it writes.
+// The application as main() starts it (the font configuration read ahead, QApplication,
+// QuorApp::configureApplication, its fonts listed ahead, the single-instance channel, QuorApp, show,
+// exec), measured by bench_startup and bench_idle: it reports when the main window (the dashboard)
+// has painted its first frame. See ProbeWindow.h for its command line and what it writes.
 
 #include "ProbeWindow.h"
 #include "app/FontsAhead.h"
@@ -14,9 +14,10 @@
 int main(int argc, char *argv[])
 {
     probe::Probe::dieWithParent();
+    const FontConfigurationAhead fontConfiguration;
     QApplication application(argc, argv);
     QuorApp::configureApplication(application);
-    const FontsAhead fonts;
+    const FontsAhead fonts(fontConfiguration);
     SingleInstance instance;
     if (instance.start({}) == SingleInstance::Role::HandedOver)
         return 1;
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
         }
         return false;
     });
+    fontConfiguration.wait();
     app.show();
     return application.exec();
 }

@@ -1,5 +1,6 @@
-// The system's fonts are read on another thread while the window is built, and the window's text
-// is set in the fonts read there.
+// fontconfig's configuration is read on another thread from before the QApplication, the system's
+// fonts are listed on another thread while the window is built, and the window's text is set in
+// the fonts read there.
 
 #include "TestMainGui.h"
 #include "app/FontsAhead.h"
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 // A font configuration of the test's own: one folder holding one face, Liberation Sans.
@@ -22,6 +25,9 @@ QTemporaryDir &configurationFolder()
 }
 
 QString configurationFailure;
+
+// Made as main() makes it: before the QApplication.
+std::unique_ptr<FontConfigurationAhead> configurationAhead;
 
 QString configurationFile()
 {
@@ -61,6 +67,7 @@ public:
             return;
         }
         qputenv("FONTCONFIG_FILE", QFile::encodeName(configurationFile()));
+        configurationAhead = std::make_unique<FontConfigurationAhead>();
     }
 
 private Q_SLOTS:
@@ -70,12 +77,14 @@ private Q_SLOTS:
         QSKIP("The fonts come through fontconfig on Linux only.");
 #endif
         QVERIFY2(configurationFailure.isEmpty(), qPrintable(configurationFailure));
-        {
-            const FontsAhead fonts;
-        }
-        // Had the reading not been done ahead, it would be done now, on this thread, without the
-        // configuration: fontconfig then falls back to every face the system has.
+        // Had the configuration not been read ahead, it would be read by the listing, without the
+        // file: fontconfig then falls back to every face the system has.
+        configurationAhead->wait();
         QVERIFY(QFile::remove(configurationFile()));
+        {
+            const FontsAhead fonts(*configurationAhead);
+        }
+        // Had the listing not been done ahead, it would be done now, on this thread.
         QStringList families = QFontDatabase::families();
         // The generic names the toolkit lists beside the faces.
         families.removeIf([](const QString &family) {

@@ -15,6 +15,8 @@ int main(int argc, char *argv[])
         std::fputs(early.text.toLocal8Bit().constData(), stdout);
         return 0;
     }
+    // Read on another core while the QApplication is made; waited for before the window shows.
+    const FontConfigurationAhead fontConfiguration;
     QApplication application(argc, argv);
     // Read again without Qt's own options (-platform, -style, ...), which the application took.
     const CommandLine::Request request = CommandLine::parse(QApplication::arguments());
@@ -25,7 +27,7 @@ int main(int argc, char *argv[])
     }
     QuorApp::configureApplication(application);
     // While the window is built; waited for before the application ends.
-    const FontsAhead fonts;
+    const FontsAhead fonts(fontConfiguration);
     // One window per user: a later start hands its addresses to the running one and ends.
     SingleInstance instance;
     if (instance.start(request.addresses) == SingleInstance::Role::HandedOver)
@@ -34,6 +36,8 @@ int main(int argc, char *argv[])
     options.addresses = request.addresses;
     QuorApp app(std::move(options));
     QObject::connect(&instance, &SingleInstance::requested, &app, &QuorApp::takeRequest);
+    // The window's first text comes next; nothing before it measures or draws any.
+    fontConfiguration.wait();
     app.show();
     return application.exec();
 }
