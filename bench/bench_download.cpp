@@ -5,7 +5,7 @@
 //   then its download) from the call until the entry's status is "Completed";
 // - by the one yt-dlp command alone that the engine runs for the download (YtDlpCommands::download
 //   with the same preferences), into a temporary folder, from its start to its end.
-// Alternately (each first in every other pair), 7 runs each after one of each that is not counted;
+// Alternately (each first in every other pair), 12 runs each after one of each that is not counted;
 // medians and their ratio.
 //
 //   bench_download [--runs N]
@@ -177,7 +177,7 @@ std::optional<double> aloneOnce(const QString &url)
 
 int main(int argc, char *argv[])
 {
-    const int runs = countOption(argc, argv, "--runs", 7);
+    const int runs = countOption(argc, argv, "--runs", 12);
     testsupport::isolateEnvironment();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quor"));
