@@ -29,6 +29,7 @@ int main(int argc, char *argv[])
         }
         return false;
     });
+    DashboardScreen::prepareAhead(app.devicePixelRatioF());
     fontConfiguration.wait();
     app.show();
     return application.exec();

@@ -2,6 +2,7 @@
 #include "app/FontsAhead.h"
 #include "app/QuorApp.h"
 #include "base/SingleInstance.h"
+#include "screens/DashboardScreen.h"
 
 #include <QApplication>
 
@@ -36,7 +37,9 @@ int main(int argc, char *argv[])
     options.addresses = request.addresses;
     QuorApp app(std::move(options));
     QObject::connect(&instance, &SingleInstance::requested, &app, &QuorApp::takeRequest);
-    // The window's first text comes next; nothing before it measures or draws any.
+    // The window's first text comes next; nothing before it measures or draws any. What its first
+    // frame draws without text is made while the font configuration may still be being read.
+    DashboardScreen::prepareAhead(app.devicePixelRatioF());
     fontConfiguration.wait();
     app.show();
     return application.exec();

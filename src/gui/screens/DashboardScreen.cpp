@@ -41,6 +41,9 @@
 
 namespace {
 
+// The sidebar's card, under the entries.
+constexpr int sidebarCardRadius = 16;
+
 void fillWith(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();
@@ -160,6 +163,13 @@ DashboardScreen::DashboardScreen(QWidget *parent)
     showSelectedScreen();
 }
 
+void DashboardScreen::prepareAhead(qreal devicePixelRatio)
+{
+    for (const Card::Look &look :
+         {Card::cardLook(Card::standardRadius), Card::cardLook(sidebarCardRadius), SidebarEntry::selectedTileLook()})
+        Card::preparePieces(look, devicePixelRatio);
+}
+
 QWidget *DashboardScreen::_buildSidebar()
 {
     auto *sidebar = new SidebarPanel;
@@ -196,7 +206,7 @@ QWidget *DashboardScreen::_buildSidebar()
     list->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
 
-    auto *card = new Card(16);
+    auto *card = new Card(sidebarCardRadius);
     card->setObjectName(QStringLiteral("quorCard"));
     card->setFixedWidth(220 + 2 * Card::shadowMargin);
     card->setStyleSheet(

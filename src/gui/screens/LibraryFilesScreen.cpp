@@ -32,7 +32,7 @@ LibraryFilesScreen::LibraryFilesScreen(const QStringList &extensions, const QStr
         },
         parent)
 {
-    m_card = new Card(12);
+    m_card = new Card(Card::standardRadius);
     m_card->setObjectName(QStringLiteral("filesCard"));
     m_card->setStyleSheet(QStringLiteral("QTableView { border: none; background: transparent; }"
                                          "QHeaderView { background: transparent; }")

@@ -95,7 +95,7 @@ PlaylistFoldersScreen::PlaylistFoldersScreen(QWidget *parent)
             _deleteFolder(m_folders.at(row));
     });
 
-    auto *card = new Card(12);
+    auto *card = new Card(Card::standardRadius);
     card->setObjectName(QStringLiteral("foldersCard"));
     card->setStyleSheet(QStringLiteral("QTableView { border: none; background: transparent; }"));
     auto *cardLayout = new QVBoxLayout(card);

@@ -47,7 +47,7 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
 {
     setObjectName(QStringLiteral("RecentDownloadPage"));
 
-    m_card = new Card(12);
+    m_card = new Card(Card::standardRadius);
     m_card->setObjectName(QStringLiteral("downloadsCard"));
     m_table->setObjectName(QStringLiteral("downloadsTable"));
     // Only the header is styled by a sheet: on the card it would put every row's painting through

@@ -14,6 +14,8 @@ class Card : public QWidget
 
 public:
     static constexpr int shadowMargin = 4;
+    // The corner radius of the window's cards; the sidebar's card is rounder.
+    static constexpr int standardRadius = 12;
 
     // How a white surface and its shadow look: the corner radius, the shadow's outlines as
     // paintShadow() draws them, and the margins from the picture's edges to the surface, which
@@ -27,7 +29,7 @@ public:
         QMargins margins;
     };
 
-    explicit Card(int radius = 12, QWidget *parent = nullptr);
+    explicit Card(int radius = standardRadius, QWidget *parent = nullptr);
 
     // A card's look: its shadow lies in the margins its content sits inside.
     static Look cardLook(int radius);
@@ -41,6 +43,9 @@ public:
     // raster engine hand it to its thread pool and wait. Where pieces would not line up (a
     // fractional pixel ratio, bounds smaller than two corners) it is drawn whole.
     static void paintFromPieces(QPainter &painter, const QRect &bounds, const Look &look, const QRect &dirty);
+    // Makes the pieces paintFromPieces() paints `look` from at `devicePixelRatio` now rather than
+    // at the first paint (nothing where it would draw the look whole). Window thread only.
+    static void preparePieces(const Look &look, qreal devicePixelRatio);
     // Draws the soft shadow of a surface of corner radius `radius`: `rings` outlines around it, each
     // a pixel wider and `alphaStep` fainter than the one inside it, the first of alpha `firstAlpha`.
     // It reaches `rings` pixels around the surface, one more below; the caller turns on

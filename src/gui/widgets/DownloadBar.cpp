@@ -54,7 +54,7 @@ bool isDownloadsFolder(const QString &path)
 } // namespace
 
 DownloadBar::DownloadBar(std::function<void(const QString &)> onUrl, QWidget *parent)
-    : Card(12, parent)
+    : Card(standardRadius, parent)
     , m_onUrl(std::move(onUrl))
 {
     setObjectName(QStringLiteral("downloadBar"));
