@@ -118,7 +118,7 @@ std::optional<EngineRun> engineOnce(const QString &url)
             listed = monotonicNs();
     });
     QObject::connect(manager.get(), &DownloadManager::entryChanged, manager.get(), [&](int index) {
-        const QString now = manager->downloads().at(index).status();
+        const QString now = manager->downloads().at(index).text(EntryKey::status);
         if (!ended && (now == QLatin1String("Completed") || now == QLatin1String("Failed"))) {
             ended = monotonicNs();
             status = now;

@@ -41,7 +41,7 @@ void BM_LoadHistory10000(benchmark::State &state)
     fillStore();
     for (auto _ : state) {
         DownloadManager manager;
-        QCoro::waitFor(manager.loadDownloadHistory());
+        manager.loadDownloadHistory();
         if (manager.downloads().size() != entryCount)
             state.SkipWithError("history not restored");
     }
@@ -52,9 +52,9 @@ void BM_SaveHistory10000(benchmark::State &state, bool withDiskWrite)
 {
     fillStore();
     DownloadManager manager;
-    QCoro::waitFor(manager.loadDownloadHistory());
+    manager.loadDownloadHistory();
     for (auto _ : state) {
-        QCoro::waitFor(manager.saveDownloadHistory());
+        manager.saveDownloadHistory();
         if (withDiskWrite)
             HistoryStore::instance().waitForWrites();
     }

@@ -33,7 +33,7 @@ std::unique_ptr<DownloadManager> managerWithEntries()
     }
     HistoryStore::instance().write(DownloadHistory::encode(stored, QDateTime::currentMSecsSinceEpoch()));
     auto manager = std::make_unique<DownloadManager>();
-    QCoro::waitFor(manager->loadDownloadHistory());
+    manager->loadDownloadHistory();
     return manager;
 }
 

@@ -124,7 +124,7 @@ int main(int argc, char **argv)
     fillHistory();
 
     DownloadManager manager;
-    QCoro::waitFor(manager.loadDownloadHistory());
+    manager.loadDownloadHistory();
     RecentDownloadPage page(&manager, {});
     page.resize(1000, 760);
     page.show();

@@ -42,7 +42,7 @@ bool isDownloadingMedia(const DownloadManager &manager, const QString &id)
 QString statusOf(const DownloadManager &manager, const QString &id)
 {
     const int index = manager.indexOf(id);
-    return index < 0 ? QStringLiteral("<gone>") : manager.downloads().at(index).status();
+    return index < 0 ? QStringLiteral("<gone>") : manager.downloads().at(index).text(EntryKey::status);
 }
 
 } // namespace

@@ -109,13 +109,13 @@ void TestDownloadControl::stopKeepsItsWord()
 
     QTRY_VERIFY_WITH_TIMEOUT(hasPercentage(*manager, 0), 60000);
     pause ? manager->pauseDownload(id) : manager->cancelDownload(id);
-    QCOMPARE(manager->downloads().at(0).status(), word);
+    QCOMPARE(manager->downloads().at(0).text(EntryKey::status), word);
 
     QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_tools + QStringLiteral("/yt-dlp")), QStringList(), 20000);
     // The next download runs after the pause; the stopped one keeps its word.
-    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).status(), QStringLiteral("Completed"), 60000);
-    QCOMPARE(manager->downloads().at(0).status(), word);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).text(EntryKey::status), QStringLiteral("Completed"), 60000);
+    QCOMPARE(manager->downloads().at(0).text(EntryKey::status), word);
     // The row keeps how far it got.
     QVERIFY(hasPercentage(*manager, 0));
     QCOMPARE(log.of(id).last(), word);
@@ -127,8 +127,8 @@ void TestDownloadControl::stopKeepsItsWord()
     // Nothing to stop any more: nothing changes.
     manager->cancelDownload(id);
     manager->pauseDownload(manager->downloads().at(1).id());
-    QCOMPARE(manager->downloads().at(0).status(), word);
-    QCOMPARE(manager->downloads().at(1).status(), QStringLiteral("Completed"));
+    QCOMPARE(manager->downloads().at(0).text(EntryKey::status), word);
+    QCOMPARE(manager->downloads().at(1).text(EntryKey::status), QStringLiteral("Completed"));
 }
 
 void TestDownloadControl::stopEndsTheWholeProcessTree()
@@ -143,7 +143,7 @@ void TestDownloadControl::stopEndsTheWholeProcessTree()
     manager->cancelDownload(id);
     QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_tools), QStringList(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 20000);
-    QCOMPARE(manager->downloads().at(0).status(), QStringLiteral("Cancelled"));
+    QCOMPARE(manager->downloads().at(0).text(EntryKey::status), QStringLiteral("Cancelled"));
     // An ffmpeg left running would have finished the whole conversion; a cut one never shows
     // under the final name.
     QVERIFY(!savedFiles().contains(QStringLiteral("Long.mp3")));
@@ -166,12 +166,12 @@ void TestDownloadControl::pauseDuringConversionThenResume()
     manager->pauseDownload(id);
     QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_tools), QStringList(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 20000);
-    QCOMPARE(manager->downloads().at(0).status(), QStringLiteral("Paused"));
+    QCOMPARE(manager->downloads().at(0).text(EntryKey::status), QStringLiteral("Paused"));
     // Nothing cut appears under the final name.
     QVERIFY(savedFiles().isEmpty());
 
     QCoro::waitFor(manager->resumeDownload(id));
-    QCOMPARE(manager->downloads().at(0).status(), QStringLiteral("Completed"));
+    QCOMPARE(manager->downloads().at(0).text(EntryKey::status), QStringLiteral("Completed"));
     QCOMPARE(savedFiles(), QStringList{QStringLiteral("Long.mp3")});
     // The whole clip, not the part converted before the pause.
     const double seconds = probeDuration(m_save + QStringLiteral("/QUOR/Long.mp3"));
@@ -190,7 +190,7 @@ void TestDownloadControl::resumeContinuesTheSameFile()
 
     // While its process runs, resume starts nothing.
     QCoro::waitFor(manager->resumeDownload(id));
-    QVERIFY(manager->downloads().at(0).status() != QStringLiteral("Resuming..."));
+    QVERIFY(manager->downloads().at(0).text(EntryKey::status) != QStringLiteral("Resuming..."));
     QCOMPARE(processesMentioning(m_tools + QStringLiteral("/yt-dlp")).size(), 1);
 
     manager->pauseDownload(id);
@@ -201,9 +201,9 @@ void TestDownloadControl::resumeContinuesTheSameFile()
     m_server.clearRequests();
 
     auto resumed = manager->resumeDownload(id);
-    QCOMPARE(manager->downloads().at(0).status(), QStringLiteral("Resuming..."));
+    QCOMPARE(manager->downloads().at(0).text(EntryKey::status), QStringLiteral("Resuming..."));
     QCoro::waitFor(resumed);
-    QCOMPARE(manager->downloads().at(0).status(), QStringLiteral("Completed"));
+    QCOMPARE(manager->downloads().at(0).text(EntryKey::status), QStringLiteral("Completed"));
     QVERIFY(manager->downloads().at(0).value(u"progress").isNull());
     // Progress was reported as in a first run.
     const QStringList statuses = log.of(id);
@@ -248,7 +248,7 @@ void TestDownloadControl::resumeOfAPlaylistVideoUsesItsFirstFolder()
     // A new save folder chosen meanwhile does not split the download in two.
     Preferences::instance().setText(QStringLiteral("downloadPath"), m_sandbox->path(QStringLiteral("elsewhere")));
     QCoro::waitFor(manager->resumeDownload(id));
-    QCOMPARE(manager->downloads().at(0).status(), QStringLiteral("Completed"));
+    QCOMPARE(manager->downloads().at(0).text(EntryKey::status), QStringLiteral("Completed"));
     QCOMPARE(savedFiles(QStringLiteral("Road Trip")), QStringList{QStringLiteral("Slow_Song.mp3")});
     QVERIFY(!QFileInfo::exists(m_sandbox->path(QStringLiteral("elsewhere/QUOR"))));
 }
@@ -268,13 +268,13 @@ void TestDownloadControl::deleteOfTheRunningDownload()
     // The first download's end stored the list, the slow one with it.
     QVERIFY(HistoryStore::instance().read().value_or(QString()).contains(slowId));
 
-    QCoro::waitFor(manager->deleteDownload(slowId));
+    manager->deleteDownload(slowId);
     QCOMPARE(manager->indexOf(slowId), -1);
     QCOMPARE(manager->downloads().size(), 2);
     QVERIFY(!HistoryStore::instance().read().value_or(QString()).contains(slowId));
     QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_tools + QStringLiteral("/yt-dlp")).size(), 0, 20000);
 
-    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).status(), QStringLiteral("Completed"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).text(EntryKey::status), QStringLiteral("Completed"), 60000);
     QVERIFY(!HistoryStore::instance().read().value_or(QString()).contains(slowId));
     QCOMPARE(savedFiles().filter(QStringLiteral(".mp3")),
              (QStringList{QStringLiteral("First.mp3"), QStringLiteral("Last.mp3")}));
@@ -294,10 +294,10 @@ void TestDownloadControl::deleteOfAWaitingDownload()
     const QString waitingId = manager->downloads().at(1).id();
     const int lookups = m_server.requestCount(QStringLiteral("/watch/waiting"));
 
-    QCoro::waitFor(manager->deleteDownload(waitingId));
+    manager->deleteDownload(waitingId);
     QCOMPARE(manager->downloads().size(), 1);
     QCOMPARE(manager->queuedCount(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(0).status(), QStringLiteral("Completed"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(0).text(EntryKey::status), QStringLiteral("Completed"), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->isDownloading(), 10000);
     QCOMPARE(m_server.requestCount(QStringLiteral("/watch/waiting")), lookups);
     QCOMPARE(savedFiles(), QStringList{QStringLiteral("Slow.mp3")});

@@ -35,7 +35,7 @@ private Q_SLOTS:
     void missingToolFailsTheDownload_data();
     void missingToolFailsTheDownload();
     void anotherDownloadNeverTouchesASavedFile();
-    void preferencesAreReadWhenTheDownloadStarts();
+    void choicesBelongToTheDownload();
     void addressThatLooksLikeAnOptionRunsNothing();
     void unusableMetadataGivesFallbacks_data();
     void unusableMetadataGivesFallbacks();
@@ -130,14 +130,15 @@ void TestDownloadEngine::downloadsIntoTheDownloadFolder()
     QCOMPARE(entry.text(u"file"), QStringLiteral("Test Clip"));
     QCOMPARE(entry.text(u"duration"), QStringLiteral("01:05"));
     QCOMPARE(entry.text(u"thumbnail"), m_site->thumbnailUrl());
-    QCOMPARE(entry.text(u"quality"), QStringLiteral("N/A"));
+    // The Quality cell says what the download asked for.
+    QCOMPARE(entry.text(u"quality"), type == QLatin1String("Audio") ? quality : quality + QLatin1Char('p'));
     QCOMPARE(entry.text(u"url"), video.pageUrl);
     QVERIFY(entry.value(u"progress").isNull());
     QVERIFY(manager.isDownloading());
     QVERIFY(updates >= 1);
 
     const QString id = entry.id();
-    QTRY_COMPARE_WITH_TIMEOUT(manager.downloads().first().status(), QStringLiteral("Completed"), 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(manager.downloads().first().text(EntryKey::status), QStringLiteral("Completed"), 120000);
     QVERIFY(manager.downloads().first().value(u"progress").isNull());
 
     const QStringList statuses = log.of(id);
@@ -205,7 +206,7 @@ void TestDownloadEngine::rowShowsOneProgressForTheWholeJob()
     });
 
     QCoro::waitFor(manager->addDownload(video.pageUrl));
-    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().first().status(), QStringLiteral("Completed"), 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().first().text(EntryKey::status), QStringLiteral("Completed"), 120000);
     QCOMPARE(finalText, QStringLiteral("Completed"));
     QCOMPARE(savedFiles().size(), 1);
 
@@ -247,9 +248,9 @@ void TestDownloadEngine::nextDownloadWaitsForThePause()
     QCoro::waitFor(manager->addDownload(second.pageUrl));
     const QString secondId = entryId(*manager, 1);
     QVERIFY(firstId != secondId);
-    QCOMPARE(manager->downloads().at(1).status(), QStringLiteral("Starting..."));
+    QCOMPARE(manager->downloads().at(1).text(EntryKey::status), QStringLiteral("Starting..."));
 
-    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(0).status(), QStringLiteral("Completed"), 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(0).text(EntryKey::status), QStringLiteral("Completed"), 120000);
     // The second has not started: no process, no progress.
     QVERIFY(!manager->hasActiveProcess(secondId));
     QCOMPARE(log.of(secondId), QStringList{QStringLiteral("Starting...")});
@@ -261,7 +262,7 @@ void TestDownloadEngine::nextDownloadWaitsForThePause()
     QVERIFY(firstEnded >= 0);
     QVERIFY2(secondMoved - firstEnded >= std::chrono::milliseconds(pause).count() - 50,
              qPrintable(QStringLiteral("%1 ms").arg(secondMoved - firstEnded)));
-    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).status(), QStringLiteral("Completed"), 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).text(EntryKey::status), QStringLiteral("Completed"), 120000);
     QCOMPARE(savedFiles(), (QStringList{QStringLiteral("First.mp3"), QStringLiteral("Second.mp3")}));
 }
 
@@ -280,11 +281,11 @@ void TestDownloadEngine::unfetchableAddressFailsAndTheQueueGoesOn()
     QVERIFY(console.contains(QStringLiteral("yt-dlp command failed with exit code 1: ")));
     QVERIFY(console.contains(QStringLiteral("Metadata: null")));
 
-    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(0).status(), QStringLiteral("Failed"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(0).text(EntryKey::status), QStringLiteral("Failed"), 60000);
     QVERIFY(manager->downloads().at(0).value(u"progress").isNull());
     QVERIFY(console.contains(QStringLiteral("STDERR: ")));
     QVERIFY(!manager->downloads().at(0).text(u"failureReason").isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).status(), QStringLiteral("Completed"), 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).text(EntryKey::status), QStringLiteral("Completed"), 120000);
 }
 
 void TestDownloadEngine::failedRowSaysWhy_data()
@@ -307,7 +308,7 @@ void TestDownloadEngine::failedRowSaysWhy()
     m_server.setResponse(QStringLiteral("/plain-page"), plain);
     auto manager = makeManager(m_tools);
     QCoro::waitFor(manager->addDownload(m_server.url(path)));
-    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(0).status(), QStringLiteral("Failed"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(0).text(EntryKey::status), QStringLiteral("Failed"), 60000);
 
     // yt-dlp's reason in one sentence, without its markers, its Python cause or a request to report a bug.
     const QString stored = manager->downloads().at(0).text(u"failureReason");
@@ -349,7 +350,7 @@ void TestDownloadEngine::missingToolFailsTheDownload()
     QTRY_COMPARE_WITH_TIMEOUT(console.lines().count(expected), missing == QLatin1String("yt-dlp") ? 4 : 2, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->isDownloading(), 10000);
     for (const DownloadEntry &entry : manager->downloads()) {
-        QCOMPARE(entry.status(), QStringLiteral("Failed"));
+        QCOMPARE(entry.text(EntryKey::status), QStringLiteral("Failed"));
         QCOMPARE(entry.text(u"failureReason"), missing + QStringLiteral(" is missing from the tools folder"));
     }
     QVERIFY(savedFiles().isEmpty());
@@ -370,7 +371,8 @@ void TestDownloadEngine::anotherDownloadNeverTouchesASavedFile()
         const QString id = manager->downloads().last().id();
         const auto entry = [&] { return manager->downloads().at(manager->indexOf(id)); };
         const bool completed = QTest::qWaitFor(
-            [&] { return entry().status() == QLatin1String("Completed") && !manager->isDownloading(); }, 120000);
+            [&] { return entry().text(EntryKey::status) == QLatin1String("Completed") && !manager->isDownloading(); },
+            120000);
         return completed ? entry().text(u"filePath") : QString();
     };
     const QString mp4 = downloadAs(QStringLiteral("Video"));
@@ -401,24 +403,34 @@ void TestDownloadEngine::anotherDownloadNeverTouchesASavedFile()
         QDir(m_save + QStringLiteral("/QUOR")).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
-void TestDownloadEngine::preferencesAreReadWhenTheDownloadStarts()
+void TestDownloadEngine::choicesBelongToTheDownload()
 {
-    // The first arrives slowly (about ten seconds), so the second is added while it still runs,
-    // however long the second's lookup takes on a busy machine.
+    // The first arrives slowly (about ten seconds), so the others are added while it still runs,
+    // however long their lookups take on a busy machine.
     const VideoSite::Video first = m_site->addVideo(QStringLiteral("first"), QStringLiteral("First"), 65, 10, 40'000);
     const VideoSite::Video second = m_site->addVideo(QStringLiteral("second-dash"), QStringLiteral("Second"), 65, 2, 0,
                                                      VideoSite::Delivery::SeparateStreams);
+    const VideoSite::Video third = m_site->addVideo(QStringLiteral("third-dash"), QStringLiteral("Third"), 65, 2, 0,
+                                                    VideoSite::Delivery::SeparateStreams);
     auto manager = makeManager(m_tools, 3s);
     QCoro::waitFor(manager->addDownload(first.pageUrl));
 
-    // Added as audio while it waits its turn, then the bar switches to video before it starts.
+    // Added as audio while the first runs; then the bar switches to video before it starts, and
+    // a third is added as video.
     QCoro::waitFor(manager->addDownload(second.pageUrl));
     QVERIFY(!manager->hasActiveProcess(entryId(*manager, 1)));
     Preferences::instance().setText(QStringLiteral("downloadType"), QStringLiteral("Video"));
-    Preferences::instance().setText(QStringLiteral("videoFormat"), QStringLiteral("mkv"));
-    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(0).status(), QStringLiteral("Completed"), 120000);
-    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).status(), QStringLiteral("Completed"), 120000);
-    QCOMPARE(savedFiles(), (QStringList{QStringLiteral("First.mp3"), QStringLiteral("Second.mkv")}));
+    Preferences::instance().setText(QStringLiteral("videoFormat"), QStringLiteral("mp4"));
+    QCoro::waitFor(manager->addDownload(third.pageUrl));
+    for (int i = 0; i < 3; ++i)
+        QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(i).text(EntryKey::status), QStringLiteral("Completed"),
+                                  120000);
+    QCOMPARE(savedFiles(),
+             (QStringList{QStringLiteral("First.mp3"), QStringLiteral("Second.mp3"), QStringLiteral("Third.mp4")}));
+    QStringList qualities;
+    for (const DownloadEntry &entry : manager->downloads())
+        qualities << entry.text(EntryKey::quality);
+    QCOMPARE(qualities, (QStringList{QStringLiteral("320k"), QStringLiteral("320k"), QStringLiteral("720p")}));
 }
 
 void TestDownloadEngine::addressThatLooksLikeAnOptionRunsNothing()
@@ -431,8 +443,8 @@ void TestDownloadEngine::addressThatLooksLikeAnOptionRunsNothing()
     auto manager = makeManager(m_tools);
     QCoro::waitFor(manager->addDownload(QStringLiteral("--exec=touch %1").arg(marker)));
     QCoro::waitFor(manager->addDownload(QStringLiteral("--exec=touch pwned")));
-    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).status(), QStringLiteral("Failed"), 60000);
-    QCOMPARE(manager->downloads().at(0).status(), QStringLiteral("Failed"));
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).text(EntryKey::status), QStringLiteral("Failed"), 60000);
+    QCOMPARE(manager->downloads().at(0).text(EntryKey::status), QStringLiteral("Failed"));
     QVERIFY(!QFileInfo::exists(marker));
     QVERIFY(!QFileInfo::exists(QStringLiteral("pwned")));
     QVERIFY(savedFiles().isEmpty());
@@ -490,7 +502,7 @@ void TestDownloadEngine::unusableMetadataGivesFallbacks()
     QCOMPARE(entry.text(u"duration"), duration);
     QCOMPARE(entry.text(u"thumbnail"), thumbnail);
     QVERIFY2(console.contains(line), qPrintable(console.lines().join(QLatin1Char('\n'))));
-    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().first().status(), QStringLiteral("Failed"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().first().text(EntryKey::status), QStringLiteral("Failed"), 30000);
 }
 
 QUOR_TEST_MAIN_CORE(TestDownloadEngine)

@@ -559,20 +559,20 @@ void TestHostileServers::videoTitleCannotBreakPaths()
 
     QCoro::waitFor(manager->addDownload(video.pageUrl));
     QCOMPARE(manager->downloads().size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(manager->downloads().first().status() == QLatin1String("Completed")
-                                 || manager->downloads().first().status() == QLatin1String("Failed"),
+    QTRY_VERIFY_WITH_TIMEOUT(manager->downloads().first().text(EntryKey::status) == QLatin1String("Completed")
+                                 || manager->downloads().first().text(EntryKey::status) == QLatin1String("Failed"),
                              120000);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->isDownloading(), 10000);
 
     const DownloadEntry entry = manager->downloads().first();
     if (file.isEmpty()) {
-        QCOMPARE(entry.status(), QStringLiteral("Failed"));
+        QCOMPARE(entry.text(EntryKey::status), QStringLiteral("Failed"));
         QVERIFY2(entry.text(u"failureReason").startsWith(failure), qPrintable(entry.text(u"failureReason")));
         // Nothing is left, not even an empty work folder.
         QCOMPARE(everythingUnder(sandbox.save), QStringList{QStringLiteral("QUOR")});
     } else {
         // One whole file directly in the download folder, under a safe name.
-        QCOMPARE(entry.status(), QStringLiteral("Completed"));
+        QCOMPARE(entry.text(EntryKey::status), QStringLiteral("Completed"));
         QCOMPARE(everythingUnder(sandbox.save), (QStringList{QStringLiteral("QUOR"), QStringLiteral("QUOR/") + file}));
         QVERIFY2(isSafeFileName(file), qPrintable(file));
         QVERIFY(probeDuration(sandbox.save + QStringLiteral("/QUOR/") + file) > 1.0);
@@ -600,7 +600,7 @@ void TestHostileServers::playlistTitleCannotBreakPaths()
 
     QCoro::waitFor(manager->addDownload(PlaylistAddress));
     QCOMPARE(manager->downloads().size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().first().status(), QStringLiteral("Completed"), 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().first().text(EntryKey::status), QStringLiteral("Completed"), 120000);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->isDownloading(), 10000);
 
     // One folder inside the download folder, holding the one file.

@@ -69,7 +69,7 @@ private:
     static QString status(const DownloadManager &manager, const QString &id)
     {
         const int index = manager.indexOf(id);
-        return index < 0 ? QStringLiteral("<gone>") : manager.downloads().at(index).status();
+        return index < 0 ? QStringLiteral("<gone>") : manager.downloads().at(index).text(EntryKey::status);
     }
     // Sets the download type and its format.
     static void choose(const QString &type, const QString &format);
@@ -131,7 +131,7 @@ QString TestOneExtraction::holdTheRunner(DownloadManager &manager)
 
 void TestOneExtraction::releaseTheRunner(DownloadManager &manager, const QString &holdId)
 {
-    QCoro::waitFor(manager.deleteDownload(holdId));
+    manager.deleteDownload(holdId);
 }
 
 void TestOneExtraction::choose(const QString &type, const QString &format)
@@ -424,9 +424,10 @@ void TestOneExtraction::ytDlpStartsDuringTheLookupWhenNothingElseRuns_data()
     QTest::newRow("nothing") << ""
                              << "Warm_Clip.mp3"
                              << "Completed";
-    // The yt-dlp started ahead was started for mp3: it is ended, and the download runs for aac (an .m4a file).
+    // The choices belong to the download: a format chosen after the paste does not change it, and
+    // the yt-dlp started ahead for it is used.
     QTest::newRow("the format is changed") << "aac"
-                                           << "Warm_Clip.m4a"
+                                           << "Warm_Clip.mp3"
                                            << "Completed";
     QTest::newRow("the lookup fails") << "404"
                                       << ""
@@ -434,8 +435,7 @@ void TestOneExtraction::ytDlpStartsDuringTheLookupWhenNothingElseRuns_data()
 }
 
 // With nothing else running, the download's yt-dlp is started while the address is looked up, so
-// that it has loaded itself when the answer comes; it is used only for exactly the run the job
-// then plans, and ended otherwise.
+// that it has loaded itself when the answer comes; it is ended when the lookup fails.
 void TestOneExtraction::ytDlpStartsDuringTheLookupWhenNothingElseRuns()
 {
     QFETCH(QString, during);
@@ -471,7 +471,7 @@ void TestOneExtraction::ytDlpStartsDuringTheLookupWhenNothingElseRuns()
     // The page was read once, by the lookup, whether or not the waiting yt-dlp was used.
     if (during != QLatin1String("404"))
         QCOMPARE(m_server.requestCount(pagePath(slug)), 1);
-    QCOMPARE(console.contains(QStringLiteral("the yt-dlp started ahead is not used")), !during.isEmpty());
+    QCOMPARE(console.contains(QStringLiteral("the yt-dlp started ahead is not used")), during == QLatin1String("404"));
     QCOMPARE(waiting(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(noWorkFolderLeft(), 20000);
 }

@@ -25,7 +25,7 @@ QStringList rows(const DownloadManager &manager)
     QStringList shown;
     for (const DownloadEntry &entry : manager.downloads()) {
         shown << QStringList{entry.text(u"file"),      entry.text(u"duration"),
-                             entry.text(u"quality"),   entry.status(),
+                             entry.text(u"quality"),   entry.text(EntryKey::status),
                              entry.text(u"thumbnail"), entry.text(u"playlistTitle", QStringLiteral("<null>"))}
                      .join(QLatin1String(" | "));
     }
@@ -114,17 +114,17 @@ void TestPlaylists::serviceListsVideosThatDownloadOneByOne()
     QStringList events;
     connect(manager.get(), &DownloadManager::entryChanged, this, [&](int index) {
         const DownloadEntry &entry = manager->downloads().at(index);
-        if (events.isEmpty() || events.last() != entry.id() + QLatin1Char(' ') + entry.status())
-            events << entry.id() + QLatin1Char(' ') + entry.status();
+        if (events.isEmpty() || events.last() != entry.id() + QLatin1Char(' ') + entry.text(EntryKey::status))
+            events << entry.id() + QLatin1Char(' ') + entry.text(EntryKey::status);
     });
 
     QCoro::waitFor(manager->addDownload(playlistAddress));
     const QString thumb = m_site->thumbnailUrl();
     QCOMPARE(
         rows(*manager),
-        (QStringList{QStringLiteral("First Song | 01:05 | N/A | Queued | ") + thumb + QStringLiteral(" | My Mix"),
-                     QStringLiteral("Second Song | 02:05 | N/A | Queued | ") + thumb + QStringLiteral(" | My Mix"),
-                     QStringLiteral("Third Song | 59:59 | N/A | Queued | ") + thumb + QStringLiteral(" | My Mix")}));
+        (QStringList{QStringLiteral("First Song | 01:05 | 320k | Queued | ") + thumb + QStringLiteral(" | My Mix"),
+                     QStringLiteral("Second Song | 02:05 | 320k | Queued | ") + thumb + QStringLiteral(" | My Mix"),
+                     QStringLiteral("Third Song | 59:59 | 320k | Queued | ") + thumb + QStringLiteral(" | My Mix")}));
     QStringList videoIds;
     for (const DownloadEntry &entry : manager->downloads()) {
         videoIds << entry.text(u"videoId");
@@ -142,7 +142,7 @@ void TestPlaylists::serviceListsVideosThatDownloadOneByOne()
     QCOMPARE(call->headers.value("x-rapidapi-key"), serviceKey);
 
     for (int i = 0; i < 3; ++i)
-        QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(i).status(), QStringLiteral("Completed"), 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(i).text(EntryKey::status), QStringLiteral("Completed"), 120000);
     QCOMPARE(filesUnderSaveFolder(),
              (QStringList{QStringLiteral("QUOR/My Mix/First_Song.mp3"), QStringLiteral("QUOR/My Mix/Second_Song.mp3"),
                           QStringLiteral("QUOR/My Mix/Third_Song.mp3")}));
@@ -183,7 +183,7 @@ void TestPlaylists::withoutKeyYtDlpListsTheSameRows()
     QCOMPARE(m_server.requests().first().query, QByteArray("list=PLmix42"));
 
     for (int i = 0; i < 3; ++i)
-        QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(i).status(), QStringLiteral("Completed"), 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(i).text(EntryKey::status), QStringLiteral("Completed"), 120000);
     QCOMPARE(filesUnderSaveFolder(),
              (QStringList{QStringLiteral("QUOR/My Mix/First_Song.mp3"), QStringLiteral("QUOR/My Mix/Second_Song.mp3"),
                           QStringLiteral("QUOR/My Mix/Third_Song.mp3")}));
@@ -219,7 +219,7 @@ void TestPlaylists::playlistTitleBecomesOneFolder()
     QCOMPARE(manager->downloads().size(), 1);
     QCOMPARE(manager->downloads().first().value(u"playlistTitle"),
              title.isUndefined() ? QJsonValue(QJsonValue::Null) : title);
-    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().first().status(), QStringLiteral("Completed"), 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().first().text(EntryKey::status), QStringLiteral("Completed"), 120000);
     QCOMPARE(filesUnderSaveFolder(), QStringList{file});
 }
 
@@ -230,7 +230,7 @@ void TestPlaylists::serviceFailuresAddNothing_data()
     QTest::addColumn<bool>("errorLine");
     QTest::newRow("403") << 403 << QByteArray(R"({"message":"You are not subscribed to this API."})") << true;
     QTest::newRow("429") << 429 << QByteArray(R"({"message":"Too many requests"})") << true;
-    QTest::newRow("204") << 204 << QByteArray() << false;
+    QTest::newRow("204") << 204 << QByteArray() << true;
     QTest::newRow("not JSON") << 200 << QByteArray("<html>oops</html>") << true;
     QTest::newRow("element without video") << 200
                                            << QByteArray(R"({"title":"T","contents":[{"video":{"videoId":"v1"}},)"

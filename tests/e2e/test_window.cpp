@@ -97,7 +97,7 @@ void TestWindow::pastedAddressDownloadsToCompleted()
     QTest::mouseClick(window.downloadBar()->pasteButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 60000);
     QCOMPARE(firstRow,
-             (QStringList{QStringLiteral("Window Clip"), QStringLiteral("01:05"), QStringLiteral("N/A"),
+             (QStringList{QStringLiteral("Window Clip"), QStringLiteral("01:05"), QStringLiteral("320k"),
                           QStringLiteral("Starting...")}));
 
     QTRY_VERIFY_WITH_TIMEOUT(sawProgress, 60000);

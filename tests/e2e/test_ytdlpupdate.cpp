@@ -42,7 +42,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Result = YtDlpUpdater::Result;
+using UpdateResult = YtDlpUpdater::Result;
 using Kind = YtDlpUpdater::Result::Kind;
 
 constexpr qint64 minute = 60LL * 1000;
@@ -212,7 +212,7 @@ private:
     }
     static QString ytDlpIn(const QString &tools) { return QDir(tools).filePath(QStringLiteral("yt-dlp")); }
     static QString previousIn(const QString &tools) { return QDir(tools).filePath(QStringLiteral("yt-dlp.previous")); }
-    static Result check(QCoro::Task<Result> task) { return QCoro::waitFor(std::move(task)); }
+    static UpdateResult check(QCoro::Task<UpdateResult> task) { return QCoro::waitFor(std::move(task)); }
 
     FixtureServer m_server;
     std::unique_ptr<Release> m_release;
@@ -274,7 +274,7 @@ void TestYtDlpUpdate::newerReleaseReplacesItAndKeepsTheOld()
     YtDlpUpdater updater(options(tools));
     QSignalSpy updated(&updater, &YtDlpUpdater::updated);
 
-    const Result result = check(updater.checkNow());
+    const UpdateResult result = check(updater.checkNow());
 
     QVERIFY2(result.kind == Kind::Updated, qPrintable(result.reason));
     QCOMPARE(result.version, tag);
@@ -304,7 +304,7 @@ void TestYtDlpUpdate::systemYtDlpReplacesAnOlderOne()
     m_release->publish(realVersion, real);
     YtDlpUpdater updater(options(tools));
 
-    const Result result = check(updater.checkNow());
+    const UpdateResult result = check(updater.checkNow());
 
     QVERIFY2(result.kind == Kind::Updated, qPrintable(result.reason));
     QCOMPARE(result.version, realVersion);
@@ -349,7 +349,7 @@ void TestYtDlpUpdate::unverifiedOrBrokenDownloadIsNotKept()
     YtDlpUpdater updater(options(tools));
     QSignalSpy updated(&updater, &YtDlpUpdater::updated);
 
-    const Result result = check(updater.checkNow());
+    const UpdateResult result = check(updater.checkNow());
 
     QVERIFY(result.kind == Kind::Failed);
     QVERIFY2(result.reason.contains(reason), qPrintable(result.reason));
@@ -399,7 +399,7 @@ void TestYtDlpUpdate::failedLookupKeepsTheOld()
     ConsoleCapture console;
     YtDlpUpdater updater(options(tools));
 
-    const Result result = check(updater.checkNow());
+    const UpdateResult result = check(updater.checkNow());
 
     QVERIFY(result.kind == Kind::Failed);
     QVERIFY(!result.reason.isEmpty());
@@ -435,7 +435,7 @@ void TestYtDlpUpdate::sameOrOlderReleaseDownloadsNothing()
     m_release->publish(tag, printing(QStringLiteral("2099.01.01")));
     YtDlpUpdater updater(options(tools));
 
-    const Result result = check(updater.checkNow());
+    const UpdateResult result = check(updater.checkNow());
 
     QVERIFY2(result.kind == Kind::UpToDate, qPrintable(result.reason));
     QCOMPARE(result.version, installed);
@@ -494,7 +494,7 @@ void TestYtDlpUpdate::switchedOffChecksOnlyWhenAsked()
     QCOMPARE(m_release->lookups(), 0);
     QCOMPARE(versionOf(ytDlpIn(tools)), QStringLiteral("2023.03.04"));
 
-    const Result asked = check(updater.checkNow());
+    const UpdateResult asked = check(updater.checkNow());
     QVERIFY2(asked.kind == Kind::Updated, qPrintable(asked.reason));
     QCOMPARE(versionOf(ytDlpIn(tools)), QStringLiteral("2026.12.01"));
 
@@ -512,12 +512,12 @@ void TestYtDlpUpdate::oneCheckAtATime()
     YtDlpUpdater updater(options(tools));
     QSignalSpy updated(&updater, &YtDlpUpdater::updated);
 
-    QCoro::Task<Result> first = updater.checkNow();
+    QCoro::Task<UpdateResult> first = updater.checkNow();
     QVERIFY(updater.isChecking());
-    const Result second = check(updater.checkNow());
+    const UpdateResult second = check(updater.checkNow());
     QVERIFY(second.kind == Kind::Skipped);
     QVERIFY(check(updater.checkIfDue()).kind == Kind::Skipped);
-    const Result done = check(std::move(first));
+    const UpdateResult done = check(std::move(first));
 
     QVERIFY2(done.kind == Kind::Updated, qPrintable(done.reason));
     QVERIFY(!updater.isChecking());
@@ -536,7 +536,7 @@ void TestYtDlpUpdate::noYtDlpChecksNothing()
     m_release->publish(QStringLiteral("2026.12.01"), printing(QStringLiteral("2026.12.01")));
     YtDlpUpdater updater(options(tools));
 
-    const Result result = check(updater.checkNow());
+    const UpdateResult result = check(updater.checkNow());
 
     QVERIFY(result.kind == Kind::Failed);
     QCOMPARE(m_release->lookups(), 0);
@@ -560,7 +560,7 @@ void TestYtDlpUpdate::linkedYtDlpIsReplacedByAFile()
     m_release->publish(QStringLiteral("2026.12.01"), fresh);
     YtDlpUpdater updater(options(tools));
 
-    const Result result = check(updater.checkNow());
+    const UpdateResult result = check(updater.checkNow());
 
     QVERIFY2(result.kind == Kind::Updated, qPrintable(result.reason));
     const QFileInfo replaced(ytDlpIn(tools));
@@ -594,7 +594,7 @@ void TestYtDlpUpdate::engineIsBusyUntilItsLastRunEnds()
     QStringList busyStatuses;
     QStringList idleStatuses;
     connect(manager.get(), &DownloadManager::entryChanged, this, [&](int index) {
-        const QString status = manager->downloads().at(index).status();
+        const QString status = manager->downloads().at(index).text(EntryKey::status);
         (manager->isIdle() ? idleStatuses : busyStatuses) << status;
     });
     int idles = 0;
@@ -624,7 +624,7 @@ void TestYtDlpUpdate::engineIsBusyUntilItsLastRunEnds()
         QTRY_COMPARE_WITH_TIMEOUT(idles, 1, 20000);
     }
     QTRY_VERIFY(!manager->hasActiveProcess(id));
-    QCOMPARE(manager->downloads().at(manager->indexOf(id)).status(), QStringLiteral("Completed"));
+    QCOMPARE(manager->downloads().at(manager->indexOf(id)).text(EntryKey::status), QStringLiteral("Completed"));
     QVERIFY(idleWhenSaid);
     QVERIFY(manager->isIdle());
     // Every change while the download ran (progress, its end) came while the engine was busy.
@@ -660,15 +660,15 @@ void TestYtDlpUpdate::swapWaitsForTheRunningDownload()
     std::optional<QString> statusAtSwap;
     bool idleAtSwap = false;
     connect(&updater, &YtDlpUpdater::updated, this, [&] {
-        statusAtSwap = manager->downloads().constFirst().status();
+        statusAtSwap = manager->downloads().constFirst().text(EntryKey::status);
         idleAtSwap = manager->isIdle();
     });
 
     QCoro::waitFor(manager->addDownload(fakeAddress(QStringLiteral("slow"), QStringLiteral("Slow"))));
     const QString id = manager->downloads().last().id();
-    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().constFirst().status(), QStringLiteral("25.00%"), 20000);
-    auto result = std::make_shared<std::optional<Result>>();
-    const auto run = [](YtDlpUpdater &updater, std::shared_ptr<std::optional<Result>> into) -> QCoro::Task<> {
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().constFirst().text(EntryKey::status), QStringLiteral("25.00%"), 20000);
+    auto result = std::make_shared<std::optional<UpdateResult>>();
+    const auto run = [](YtDlpUpdater &updater, std::shared_ptr<std::optional<UpdateResult>> into) -> QCoro::Task<> {
         *into = co_await updater.checkNow();
     };
     run(updater, result);
@@ -779,7 +779,7 @@ void TestYtDlpUpdate::failureThatANewerYtDlpFixesChecksAtOnce()
 
     QCoro::waitFor(manager->addDownload(QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ")));
     const QString id = manager->downloads().last().id();
-    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(manager->indexOf(id)).status(), QStringLiteral("Failed"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(manager->indexOf(id)).text(EntryKey::status), QStringLiteral("Failed"), 20000);
     QCOMPARE(manager->downloads().at(manager->indexOf(id)).text(u"failureReason"), reason);
     QCOMPARE(outdated.size(), reason.endsWith(QLatin1String("A newer yt-dlp may fix this.")) ? 1 : 0);
     if (checks) {

@@ -1074,7 +1074,7 @@ void TestDashboard::rowsShowWhatTheEngineHolds()
     bare.insert(QStringLiteral("id"), QStringLiteral("bare"));
     DownloadEntry running = storedEntry(QStringLiteral("run"), QStringLiteral("Running one"));
     running.setProgress(12.34);
-    running.setStatus(QStringLiteral("12.34%"));
+    running.insert(EntryKey::status, QStringLiteral("12.34%"));
     HistoryStore::instance().write(DownloadHistory::encode(
         {bare, running,
          storedEntry(QStringLiteral("done"),
@@ -1176,11 +1176,11 @@ void TestDashboard::rowMenuReachesTheDownload()
     gone.insert(QStringLiteral("url"), QStringLiteral("https://example.test/watch?v=gone"));
     gone.insert(QStringLiteral("filePath"), QDir(downloads()).filePath(QStringLiteral("QUOR/Moved away.mp3")));
     DownloadEntry failed = storedEntry(QStringLiteral("failed"), QStringLiteral("Again"));
-    failed.setStatus(QStringLiteral("Failed"));
+    failed.insert(EntryKey::status, QStringLiteral("Failed"));
     failed.insert(QStringLiteral("failureReason"), QStringLiteral("HTTP Error 503"));
     failed.insert(QStringLiteral("url"), testsupport::fakeAddress(QStringLiteral("ok"), QStringLiteral("Again")));
     DownloadEntry stopped = storedEntry(QStringLiteral("stopped"), QStringLiteral("Stopped"));
-    stopped.setStatus(QStringLiteral("Cancelled"));
+    stopped.insert(EntryKey::status, QStringLiteral("Cancelled"));
     stopped.insert(QStringLiteral("videoId"), QStringLiteral("vid123"));
     HistoryStore::instance().write(
         DownloadHistory::encode({done, gone, failed, stopped}, QDateTime::currentMSecsSinceEpoch()));
@@ -1240,7 +1240,7 @@ void TestDashboard::rowMenuReachesTheDownload()
     DownloadManager *engine = window->downloadManager();
     const auto statusOf = [engine](const QString &id) {
         const int index = engine->indexOf(id);
-        return index < 0 ? QString() : engine->downloads().at(index).status();
+        return index < 0 ? QString() : engine->downloads().at(index).text(EntryKey::status);
     };
     QTRY_COMPARE_WITH_TIMEOUT(statusOf(QStringLiteral("failed")), QStringLiteral("Completed"), 30000);
     QCOMPARE(testsupport::fakeDownloads(Platform::toolsFolder()).size(), 1);
@@ -1270,7 +1270,7 @@ void TestDashboard::doubleClickEnterAndDeleteActOnRows()
     DownloadEntry gone = storedEntry(QStringLiteral("gone"), QStringLiteral("Gone"));
     gone.insert(QStringLiteral("filePath"), QDir(downloads()).filePath(QStringLiteral("Gone.mp4")));
     DownloadEntry paused = storedEntry(QStringLiteral("paused"), QStringLiteral("Half"));
-    paused.setStatus(QStringLiteral("Paused"));
+    paused.insert(EntryKey::status, QStringLiteral("Paused"));
     HistoryStore::instance().write(DownloadHistory::encode({done, gone, paused}, QDateTime::currentMSecsSinceEpoch()));
     LaunchRecord launched;
     auto window = makeWindow();
@@ -1584,12 +1584,12 @@ void TestDashboard::keysMoveTheSelectionAndPauseOrResume()
     DownloadManager *engine = window->downloadManager();
     table->setFocus(Qt::TabFocusReason);
     QTest::keyClick(table, Qt::Key_Space);
-    QCOMPARE(engine->downloads().at(engine->indexOf(idAt(0))).status(), s("Completed"));
+    QCOMPARE(engine->downloads().at(engine->indexOf(idAt(0))).text(EntryKey::status), s("Completed"));
     QApplication::clipboard()->setText(testsupport::fakeAddress(s("slow"), s("Long one")));
     QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
     QTRY_COMPARE_WITH_TIMEOUT(table->model()->rowCount(), 4, 30000);
     const QString running = idAt(0);
-    const auto statusOf = [engine](const QString &id) { return engine->downloads().at(engine->indexOf(id)).status(); };
+    const auto statusOf = [engine](const QString &id) { return engine->downloads().at(engine->indexOf(id)).text(EntryKey::status); };
     QTRY_VERIFY_WITH_TIMEOUT(statusOf(running).endsWith(QLatin1Char('%')), 30000);
     table->setFocus(Qt::TabFocusReason);
     QTest::keyClick(table, Qt::Key_Home);
@@ -1695,14 +1695,14 @@ void TestDashboard::searchAndStatusNarrowTheList()
     QFETCH(QStringList, shown);
     DownloadEntry a = storedEntry(s("a"), s("Alpha Song"));
     DownloadEntry b = storedEntry(s("b"), s("Beta song (live)"));
-    b.setStatus(s("Failed"));
+    b.insert(EntryKey::status, s("Failed"));
     DownloadEntry c = storedEntry(s("c"), s("Gamma"));
-    c.setStatus(s("Queued"));
+    c.insert(EntryKey::status, s("Queued"));
     DownloadEntry d = storedEntry(s("d"), s("Delta Song"));
-    d.setStatus(s("45.00%"));
+    d.insert(EntryKey::status, s("45.00%"));
     d.setProgress(45);
     DownloadEntry e = storedEntry(s("e"), s("Epsilon"));
-    e.setStatus(s("Cancelled"));
+    e.insert(EntryKey::status, s("Cancelled"));
     const QString stored = DownloadHistory::encode({a, b, c, d, e}, QDateTime::currentMSecsSinceEpoch());
     HistoryStore::instance().write(stored);
     auto window = makeWindow();
@@ -1788,7 +1788,7 @@ void TestDashboard::pastingAListedLinkAsksFirst()
     question->button(QMessageBox::No)->click();
     QTRY_VERIFY(!window->duplicateQuestion());
     QCOMPARE(engine->lookupCount(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(engine->downloads().first().status(), s("Completed"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->downloads().first().text(EntryKey::status), s("Completed"), 30000);
     QCOMPARE(engine->downloads().first().text(u"downloadType"), s("Audio"));
     QCOMPARE(engine->downloads().first().text(u"format"), s("mp3"));
 
@@ -1811,10 +1811,10 @@ void TestDashboard::stoppedAndFailedRowsSayWhatHappened()
 {
     const QString reason = QStringLiteral("Unable to download webpage: HTTP Error 404: Not Found");
     DownloadEntry paused = storedEntry(QStringLiteral("paused"), QStringLiteral("Paused one"));
-    paused.setStatus(QStringLiteral("Paused"));
+    paused.insert(EntryKey::status, QStringLiteral("Paused"));
     paused.setProgress(33.4);
     DownloadEntry failed = storedEntry(QStringLiteral("failed"), QStringLiteral("Failed one"));
-    failed.setStatus(QStringLiteral("Failed"));
+    failed.insert(EntryKey::status, QStringLiteral("Failed"));
     failed.insert(QStringLiteral("failureReason"), reason);
     HistoryStore::instance().write(DownloadHistory::encode({paused, failed}, QDateTime::currentMSecsSinceEpoch()));
     auto window = makeWindow();

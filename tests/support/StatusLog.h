@@ -34,8 +34,8 @@ private:
     {
         const DownloadEntry &entry = m_manager.downloads().at(index);
         QStringList &seen = m_statuses[entry.id()];
-        if (seen.isEmpty() || seen.last() != entry.status()) {
-            seen.append(entry.status());
+        if (seen.isEmpty() || seen.last() != entry.text(EntryKey::status)) {
+            seen.append(entry.text(EntryKey::status));
             m_times[entry.id()].append(m_clock.elapsed());
         }
     }

@@ -1,4 +1,5 @@
 #include "download/DownloadFilter.h"
+#include "download/DownloadHistory.h"
 #include "download/DownloadListModel.h"
 
 #include <QAbstractListModel>
@@ -25,6 +26,8 @@ public:
             return row.title;
         if (role == DownloadListModel::StatusRole)
             return row.status.isEmpty() ? QStringLiteral("Pending") : row.status;
+        if (role == DownloadListModel::StatusKindRole)
+            return static_cast<int>(DownloadHistory::statusOf(QJsonValue(row.status)));
         return {};
     }
     void add(int at, const QString &title, const QString &status = {})
@@ -76,7 +79,8 @@ void TestDownloadFilter::kindOfStatus()
 {
     QFETCH(QString, status);
     QFETCH(DownloadFilter::Kind, kind);
-    QCOMPARE(DownloadFilter::kindOf(status), kind);
+    // The stored word, read as the history reads it.
+    QCOMPARE(DownloadFilter::kindOf(DownloadHistory::statusOf(status)), kind);
 }
 
 void TestDownloadFilter::rowsFollowTheirStatus()

@@ -119,7 +119,7 @@ void TestDownloadManager::modelShowsNewestFirstAndRepaintsOneRow()
 
     auto manager = makeManager();
     DownloadListModel model(manager.get());
-    QCoro::waitFor(manager->loadDownloadHistory());
+    manager->loadDownloadHistory();
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.idAt(0), QStringLiteral("newest"));
     QCOMPARE(model.idAt(2), QStringLiteral("oldest"));

@@ -116,7 +116,7 @@ private:
     {
         Event event;
         event.id = m_manager.downloads().at(index).id();
-        event.status = m_manager.downloads().at(index).status();
+        event.status = m_manager.downloads().at(index).text(EntryKey::status);
         event.changed = changed;
         event.busy = m_manager.isDownloading();
         event.queued = m_manager.queuedCount();
@@ -178,7 +178,7 @@ private:
     static QString status(const DownloadManager &manager, const QString &id)
     {
         const int index = manager.indexOf(id);
-        return index < 0 ? QStringLiteral("<gone>") : manager.downloads().at(index).status();
+        return index < 0 ? QStringLiteral("<gone>") : manager.downloads().at(index).text(EntryKey::status);
     }
     static bool hasProgress(const DownloadManager &manager, const QString &id)
     {
@@ -361,7 +361,7 @@ void TestDownloadQueue::nextRunWaitsForThePause()
     DownloadManager *engine = manager.get();
     connect(engine, &DownloadManager::entryChanged, &probing, [&, engine](int index) {
         const DownloadEntry &entry = engine->downloads().at(index);
-        if (entry.status() != completed)
+        if (entry.text(EntryKey::status) != completed)
             return;
         QTimer::singleShot(pause / 3, Qt::PreciseTimer, &probing, [&, engine, id = entry.id()] {
             probes.append(Probe{id, engine->isDownloading(), engine->hasActiveProcess(second), status(*engine, second),
@@ -773,7 +773,7 @@ void TestDownloadQueue::deleteOfTheRunningDownload()
     QTRY_COMPARE_WITH_TIMEOUT(status(*manager, slow), QStringLiteral("25.00%"), 20000);
     QVERIFY(HistoryStore::instance().read().value_or(QString()).contains(slow));
 
-    QCoro::waitFor(manager->deleteDownload(slow));
+    manager->deleteDownload(slow);
     QCOMPARE(manager->indexOf(slow), -1);
     QCOMPARE(manager->downloads().size(), 2);
     QVERIFY(!manager->hasActiveProcess(slow));
@@ -803,7 +803,7 @@ void TestDownloadQueue::deleteOfAWaitingDownload()
     QCOMPARE(manager->queuedCount(), 1);
 
     // Deleted while it waits: gone from the list and the queue, and never run (decision 5).
-    QCoro::waitFor(manager->deleteDownload(waiting));
+    manager->deleteDownload(waiting);
     QCOMPARE(manager->indexOf(waiting), -1);
     QCOMPARE(manager->downloads().size(), 1);
     QCOMPARE(manager->queuedCount(), 0);
@@ -935,7 +935,7 @@ void TestDownloadQueue::deleteRemovesOnlyWhatIsUnfinished()
     QCOMPARE(status(*manager, id), state);
     QCOMPARE(m_sandbox->unfinishedFiles().isEmpty(), state == completed);
 
-    QCoro::waitFor(manager->deleteDownload(id));
+    manager->deleteDownload(id);
     QCOMPARE(manager->indexOf(id), -1);
     // The partial files and their folder are gone; the finished file stays.
     QCOMPARE(QDir(savedPath(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

@@ -126,7 +126,7 @@ void TestHistory::restoredOnlyWithin24Hours()
     const QString before = stored();
     int updates = 0;
     auto manager = makeManager(saved + age, [&updates] { ++updates; });
-    QCoro::waitFor(manager->loadDownloadHistory());
+    manager->loadDownloadHistory();
     QCOMPARE(manager->downloads().size(), restored);
     QCOMPARE(updates, 1);
     if (restored) {
@@ -153,11 +153,11 @@ void TestHistory::savedFormKeepsEveryKeyInOrder()
             .arg(savedAt);
     HistoryStore::instance().write(text);
     auto manager = makeManager(savedAt + hour);
-    QCoro::waitFor(manager->loadDownloadHistory());
+    manager->loadDownloadHistory();
     QCOMPARE(manager->downloads().size(), 2);
     QCOMPARE(manager->downloads().at(0).progress(), std::optional<double>(45.3));
 
-    QCoro::waitFor(manager->saveDownloadHistory());
+    manager->saveDownloadHistory();
     QString expected = text;
     expected.replace(QString::number(savedAt), QString::number(savedAt + hour));
     QCOMPARE(stored(), expected);
@@ -167,7 +167,7 @@ void TestHistory::emptyListSavesAnEmptyArray()
 {
     HistoryStore::instance().write(DownloadHistory::encode({makeEntry(QStringLiteral("a"))}, savedAt));
     auto manager = makeManager(savedAt);
-    QCoro::waitFor(manager->saveDownloadHistory());
+    manager->saveDownloadHistory();
     QCOMPARE(stored(), QStringLiteral("[]"));
 }
 
@@ -184,7 +184,7 @@ void TestHistory::loadingAppendsAfterExistingEntries()
     auto manager = std::make_unique<DownloadManager>(std::function<void()>{}, options);
     const QString address = fakeAddress(QStringLiteral("slow"), QStringLiteral("New"), QStringLiteral("every=0"));
     QCoro::waitFor(manager->addDownload(address));
-    QCoro::waitFor(manager->loadDownloadHistory());
+    manager->loadDownloadHistory();
     QCOMPARE(manager->downloads().size(), 3);
     QCOMPARE(manager->downloads().at(0).text(u"url"), address);
     QCOMPARE(manager->downloads().at(1).id(), QStringLiteral("old1"));
@@ -199,11 +199,11 @@ void TestHistory::deleteRemovesTheStoredRecordAtOnce()
                                                            savedAt));
     int updates = 0;
     auto manager = makeManager(savedAt + 2 * hour, [&updates] { ++updates; });
-    QCoro::waitFor(manager->loadDownloadHistory());
+    manager->loadDownloadHistory();
     updates = 0;
 
     for (const char *id : {"b", "a"}) {
-        QCoro::waitFor(manager->deleteDownload(QString::fromLatin1(id)));
+        manager->deleteDownload(QString::fromLatin1(id));
         QCOMPARE(manager->indexOf(QString::fromLatin1(id)), -1);
     }
     QCOMPARE(updates, 2);
@@ -218,7 +218,7 @@ void TestHistory::deleteRemovesTheStoredRecordAtOnce()
     // An id that is not listed changes nothing.
     ConsoleCapture console;
     const QString before = stored();
-    QCoro::waitFor(manager->deleteDownload(QStringLiteral("nope")));
+    manager->deleteDownload(QStringLiteral("nope"));
     QCOMPARE(stored(), before);
     QCOMPARE(updates, 2);
     QVERIFY(console.lines(QStringLiteral("quor")).isEmpty());
@@ -250,7 +250,7 @@ void TestHistory::damagedStoreIsSurvivedAndLeftInPlace()
     ConsoleCapture console;
     int updates = 0;
     auto manager = makeManager(savedAt + hour, [&updates] { ++updates; });
-    QCoro::waitFor(manager->loadDownloadHistory());
+    manager->loadDownloadHistory();
     QStringList ids;
     for (const DownloadEntry &entry : manager->downloads())
         ids << entry.id();
@@ -265,16 +265,15 @@ void TestHistory::damagedStoreIsSurvivedAndLeftInPlace()
         && std::all_of(document.array().begin(), document.array().end(),
                        [](const QJsonValue &element) { return element.isObject(); });
     if (!restored.isEmpty()) {
-        QCoro::waitFor(manager->deleteDownload(restored.first()));
+        manager->deleteDownload(restored.first());
         QCOMPARE(manager->indexOf(restored.first()), -1);
     }
     if (!listOfObjects) {
-        QCoro::waitFor(
-            manager->_removeFromDownloadHistory(QStringLiteral("a")).then([] {}, [](const std::exception &) {}));
+        manager->_removeFromDownloadHistory(QStringLiteral("a"));
         QCOMPARE(stored(), text);
     }
     // The next save replaces it.
-    QCoro::waitFor(manager->saveDownloadHistory());
+    manager->saveDownloadHistory();
     QVERIFY(QJsonDocument::fromJson(stored().toUtf8()).isArray());
 }
 
@@ -308,7 +307,7 @@ void TestHistory::absurdTimestampsAreOutsideTheWindow()
     ConsoleCapture console;
     int updates = 0;
     auto manager = makeManager(now, [&updates] { ++updates; });
-    QCoro::waitFor(manager->loadDownloadHistory());
+    manager->loadDownloadHistory();
     QStringList ids;
     for (const DownloadEntry &entry : manager->downloads())
         ids << entry.id();
@@ -340,7 +339,7 @@ void TestHistory::storedProgressIsHeldToAPercentage()
     HistoryStore::instance().write(
         QStringLiteral(R"([{"id":"a","status":"Paused","progress":%1,"timestamp":%2}])").arg(progress).arg(savedAt));
     auto manager = makeManager(savedAt + hour);
-    QCoro::waitFor(manager->loadDownloadHistory());
+    manager->loadDownloadHistory();
     QCOMPARE(manager->downloads().size(), 1);
     QCOMPARE(manager->downloads().at(0).progress(), std::optional<double>(restored));
     const DownloadListModel model(manager.get());
@@ -385,9 +384,9 @@ void TestHistory::storedValuesComeBackAsTheyWere()
     const QString element = QStringLiteral(R"([{"id":"a","status":"Completed","extra":%1,"timestamp":%2}])");
     HistoryStore::instance().write(element.arg(value).arg(savedAt));
     auto manager = makeManager(savedAt + hour);
-    QCoro::waitFor(manager->loadDownloadHistory());
+    manager->loadDownloadHistory();
     QCOMPARE(manager->downloads().size(), 1);
-    QCoro::waitFor(manager->saveDownloadHistory());
+    manager->saveDownloadHistory();
     HistoryStore::instance().waitForWrites();
 
     QFile file(HistoryStore::instance().filePath());
@@ -553,14 +552,14 @@ void TestHistory::restoreStartedAheadGivesWhatALoadGives()
     HistoryStore::instance().waitForWrites();
     if (fresh)
         HistoryStore::instance().forget();
-    DownloadManager::restoreHistoryAhead();
+    HistoryStore::instance().restoreAhead();
     const QString other = DownloadHistory::encode({makeEntry(QStringLiteral("other"))}, start);
     if (rewritten) {
         HistoryStore::instance().write(other);
         HistoryStore::instance().waitForWrites();
     }
     auto manager = makeManager(QDateTime::currentMSecsSinceEpoch() + loadedAfter);
-    QCoro::waitFor(manager->loadDownloadHistory());
+    manager->loadDownloadHistory();
     QStringList loaded;
     for (const DownloadEntry &entry : manager->downloads())
         loaded << entry.id();
@@ -569,7 +568,7 @@ void TestHistory::restoreStartedAheadGivesWhatALoadGives()
     QCOMPARE(HistoryStore::instance().read(), std::optional<QString>(rewritten ? other : stored));
     // It is taken once: the next load restores the stored text itself, to the same list.
     auto second = makeManager(QDateTime::currentMSecsSinceEpoch() + loadedAfter);
-    QCoro::waitFor(second->loadDownloadHistory());
+    second->loadDownloadHistory();
     QCOMPARE(second->downloads(), manager->downloads());
 }
 

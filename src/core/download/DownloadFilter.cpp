@@ -37,13 +37,20 @@ QString DownloadFilter::kindName(Kind kind)
     return {};
 }
 
-DownloadFilter::Kind DownloadFilter::kindOf(const QString &status)
+DownloadFilter::Kind DownloadFilter::kindOf(DownloadStatus status)
 {
-    for (const Kind kind : {Kind::Completed, Kind::Failed, Kind::Paused, Kind::Cancelled}) {
-        if (status == kindName(kind))
-            return kind;
+    switch (status) {
+    case DownloadStatus::Completed:
+        return Kind::Completed;
+    case DownloadStatus::Failed:
+        return Kind::Failed;
+    case DownloadStatus::Paused:
+        return Kind::Paused;
+    case DownloadStatus::Cancelled:
+        return Kind::Cancelled;
+    default:
+        return Kind::Downloading;
     }
-    return Kind::Downloading;
 }
 
 void DownloadFilter::setSearchText(const QString &text)
@@ -69,7 +76,8 @@ bool DownloadFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourcePa
     if (!isFiltering())
         return true;
     const QModelIndex row = sourceModel()->index(sourceRow, 0, sourceParent);
-    if (m_kind != Kind::All && kindOf(row.data(DownloadListModel::StatusRole).toString()) != m_kind)
+    if (m_kind != Kind::All
+        && kindOf(static_cast<DownloadStatus>(row.data(DownloadListModel::StatusKindRole).toInt())) != m_kind)
         return false;
     if (m_words.isEmpty())
         return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "download/DownloadStatus.h"
+
 #include <QSortFilterProxyModel>
 #include <QStringList>
 
@@ -21,9 +23,9 @@ public:
     // The menu's words for each kind: "All", "Downloading", "Completed", "Failed", "Paused", "Cancelled".
     static QString kindName(Kind kind);
     static const QList<Kind> &kinds();
-    // The kind of a status text: waiting, starting, resuming and running downloads ("Queued",
-    // "Starting...", "Resuming...", "45.00%", "Pending") count as "Downloading".
-    static Kind kindOf(const QString &status);
+    // The kind of a status: waiting, starting, resuming and running downloads (and those of no
+    // known status) count as "Downloading".
+    static Kind kindOf(DownloadStatus status);
 
     void setSearchText(const QString &text);
     QString searchText() const { return m_text; }

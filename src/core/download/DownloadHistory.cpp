@@ -112,6 +112,56 @@ void appendString(QString &out, const QString &text)
 
 namespace DownloadHistory {
 
+namespace {
+
+struct StatusWord
+{
+    DownloadStatus status;
+    QLatin1String word;
+};
+
+const std::array<StatusWord, 7> statusWords = {{
+    {DownloadStatus::Starting, QLatin1String("Starting...")},
+    {DownloadStatus::Queued, QLatin1String("Queued")},
+    {DownloadStatus::Resuming, QLatin1String("Resuming...")},
+    {DownloadStatus::Paused, QLatin1String("Paused")},
+    {DownloadStatus::Cancelled, QLatin1String("Cancelled")},
+    {DownloadStatus::Completed, QLatin1String("Completed")},
+    {DownloadStatus::Failed, QLatin1String("Failed")},
+}};
+
+} // namespace
+
+QJsonValue statusWord(DownloadStatus status, std::optional<double> progress)
+{
+    if (status == DownloadStatus::Downloading)
+        return Progress::statusText(progress.value_or(0.0));
+    for (const StatusWord &known : statusWords) {
+        if (known.status == status)
+            return QString(known.word);
+    }
+    return QJsonValue(QJsonValue::Null);
+}
+
+DownloadStatus statusOf(const QJsonValue &stored)
+{
+    if (!stored.isString())
+        return DownloadStatus::Pending;
+    const QString word = stored.toString();
+    for (const StatusWord &known : statusWords) {
+        if (word == known.word)
+            return known.status;
+    }
+    // A percentage: a download that was in progress when it was stored.
+    if (word.endsWith(QLatin1Char('%'))) {
+        bool number = false;
+        const double percent = QStringView(word).chopped(1).toDouble(&number);
+        if (number && percent >= 0)
+            return DownloadStatus::Downloading;
+    }
+    return DownloadStatus::Pending;
+}
+
 void appendJson(QString &out, const QJsonValue &value)
 {
     switch (value.type()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "download/DownloadEntry.h"
+#include "download/DownloadStatus.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -11,6 +12,12 @@
 // The stored form of the downloads list: a JSON array of objects, one per entry, oldest first,
 // each with every key of its entry in the entry's order and "timestamp" last.
 namespace DownloadHistory {
+
+// The word stored under "status" for a status ("Starting...", "Completed", ...; a download in
+// progress stores its percentage with two decimals, "45.30%"; Pending stores null), and the status
+// a stored value stands for: Pending for any value of no known kind.
+QJsonValue statusWord(DownloadStatus status, std::optional<double> progress);
+DownloadStatus statusOf(const QJsonValue &stored);
 
 // Encodes entries. With a stamp, every element's "timestamp" is set to it; without one, each keeps
 // the "timestamp" it carries.

@@ -34,3 +34,16 @@ void DownloadList::removeAt(int index)
     m_idIndexValid = false;
     Q_EMIT entryRemoved(index);
 }
+
+bool DownloadList::isListed(const QString &url, const QString &type, const QString &format) const
+{
+    for (const DownloadEntry &entry : m_entries) {
+        if (entry.url() != url)
+            continue;
+        const QString listedType = entry.text(EntryKey::downloadType, type);
+        const QString listedFormat = entry.text(EntryKey::format, format);
+        if (listedType == type && listedFormat == format)
+            return true;
+    }
+    return false;
+}

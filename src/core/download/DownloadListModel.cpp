@@ -5,11 +5,35 @@
 
 namespace {
 
-// A download that was paused or stopped on purpose: it keeps how far it got, but no bar runs.
 bool isStopped(const DownloadEntry &entry)
 {
-    const QString status = entry.status();
-    return status == QLatin1String("Paused") || status == QLatin1String("Cancelled");
+    return isStopped(entry.status());
+}
+
+// The words the list shows for a status.
+QString statusText(const DownloadEntry &entry)
+{
+    switch (entry.status()) {
+    case DownloadStatus::Pending:
+        return QStringLiteral("Pending");
+    case DownloadStatus::Starting:
+        return QStringLiteral("Starting...");
+    case DownloadStatus::Queued:
+        return QStringLiteral("Queued");
+    case DownloadStatus::Resuming:
+        return QStringLiteral("Resuming...");
+    case DownloadStatus::Downloading:
+        return Progress::statusText(entry.progress().value_or(0.0));
+    case DownloadStatus::Paused:
+        return QStringLiteral("Paused");
+    case DownloadStatus::Cancelled:
+        return QStringLiteral("Cancelled");
+    case DownloadStatus::Completed:
+        return QStringLiteral("Completed");
+    case DownloadStatus::Failed:
+        return QStringLiteral("Failed");
+    }
+    return {};
 }
 
 // How far the entry got, as shown: 0..100, nothing when unknown. Once a run has reported its first
@@ -36,10 +60,17 @@ DownloadListModel::DownloadListModel(DownloadManager *manager, QObject *parent)
         m_count += count;
         endInsertRows();
     });
-    connect(manager, &DownloadManager::entryChanged, this, [this](int entry) {
-        // After an entry is made only its status and progress change: one cell to repaint.
-        const QModelIndex status = index(rowOfEntry(entry), StatusColumn);
-        Q_EMIT dataChanged(status, status);
+    connect(manager, &DownloadManager::entryChanged, this, [this](int entry, DownloadList::Changes changes) {
+        // A status or progress report repaints the status cell alone; what describes the entry,
+        // the cells before it.
+        const int row = rowOfEntry(entry);
+        using Change = DownloadList::Change;
+        if (changes & Change::Described)
+            Q_EMIT dataChanged(
+                index(row, FilesColumn), index(row, QualityColumn),
+                {Qt::DisplayRole, Qt::AccessibleTextRole, FileRole, DurationRole, QualityRole, ThumbnailRole});
+        if (changes & (Change::Status | Change::Progress))
+            Q_EMIT dataChanged(index(row, StatusColumn), index(row, StatusColumn));
     });
     connect(manager, &DownloadManager::entryAboutToBeRemoved, this, [this](int entry) {
         const int row = rowOfEntry(entry);
@@ -80,11 +111,11 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
         return {};
     const DownloadEntry &entry = m_manager->downloads().at(entryIndex(index.row()));
     const auto job = [&] { return m_manager->jobProgress(entry.id()); };
-    const QString failure = entry.status() == QLatin1String("Failed") ? entry.text(u"failureReason") : QString();
+    const QString failure = entry.status() == DownloadStatus::Failed ? entry.failureReason() : QString();
     if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole)
         return failure.isEmpty() ? QVariant() : QVariant(failure);
     if (role == Qt::AccessibleTextRole && index.column() == StatusColumn && !failure.isEmpty())
-        return entry.status() + QStringLiteral(": ") + failure;
+        return statusText(entry) + QStringLiteral(": ") + failure;
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         // Each column shows its role's text; a download in progress shows its rounded percentage,
         // a paused or stopped one its word and how far it got.
@@ -95,7 +126,7 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
                 index.column() == StatusColumn ? shownProgress(entry, job()) : std::nullopt) {
             const QString percent = QString::number(qRound(*progress)) + QLatin1Char('%');
             if (isStopped(entry))
-                return entry.status() + QStringLiteral(" \u00B7 ") + percent;
+                return statusText(entry) + QStringLiteral(" \u00B7 ") + percent;
             const JobProgress *running = job();
             const QString details = running ? running->details() : QString();
             return details.isEmpty() ? percent : percent + QStringLiteral(" \u00B7 ") + details;
@@ -104,15 +135,17 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
     }
     switch (role) {
     case FileRole:
-        return entry.text(u"file", QStringLiteral("Unknown"));
+        return entry.text(EntryKey::title, QStringLiteral("Unknown"));
     case IdRole:
         return entry.id();
     case DurationRole:
-        return entry.text(u"duration", QStringLiteral("--:--"));
+        return entry.text(EntryKey::duration, QStringLiteral("--:--"));
     case QualityRole:
-        return entry.text(u"quality", QStringLiteral("N/A"));
+        return entry.text(EntryKey::quality, QStringLiteral("N/A"));
     case StatusRole:
-        return entry.text(u"status", QStringLiteral("Pending"));
+        return statusText(entry);
+    case StatusKindRole:
+        return static_cast<int>(entry.status());
     case ProgressRole: {
         const std::optional<double> progress = shownProgress(entry, job());
         return progress && !isStopped(entry) ? QVariant(*progress) : QVariant();
@@ -129,7 +162,7 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
                            {QStringLiteral("step"), words.step}};
     }
     case ThumbnailRole:
-        return entry.text(u"thumbnail");
+        return entry.text(EntryKey::thumbnail);
     case ReachedRole: {
         const std::optional<double> progress = shownProgress(entry, job());
         return progress ? QVariant(*progress) : QVariant();
@@ -141,8 +174,15 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> DownloadListModel::roleNames() const
 {
-    return {{IdRole, "id"},          {FileRole, "file"},         {DurationRole, "duration"},   {QualityRole, "quality"},
-            {StatusRole, "status"},  {ProgressRole, "progress"}, {ThumbnailRole, "thumbnail"}, {ReachedRole, "reached"},
+    return {{IdRole, "id"},
+            {FileRole, "file"},
+            {DurationRole, "duration"},
+            {QualityRole, "quality"},
+            {StatusRole, "status"},
+            {StatusKindRole, "statusKind"},
+            {ProgressRole, "progress"},
+            {ThumbnailRole, "thumbnail"},
+            {ReachedRole, "reached"},
             {DetailsRole, "details"}};
 }
 

@@ -6,8 +6,8 @@
 class DownloadManager;
 
 // The downloads of one engine as a table, newest first: Files, Duration, Quality, Status, Action.
-// Follows the engine's change signals row by row, so a progress report repaints one row, whatever
-// the length of the list. A failed download's reason is the tooltip and accessible description of
+// Follows the engine's change signals row by row, so a progress report repaints one cell, whatever
+// the length of the list; each change says which cells it touches. A failed download's reason is the tooltip and accessible description of
 // its row, and part of its status cell's accessible text.
 class DownloadListModel : public QAbstractTableModel
 {
@@ -21,8 +21,9 @@ public:
         FileRole,
         DurationRole,
         QualityRole,
-        StatusRole,   // the status text; "Pending" when the entry has none
-        ProgressRole, // a double 0..100 while a run goes on; an invalid QVariant otherwise
+        StatusRole,     // the status text; "Pending" when the entry has none
+        StatusKindRole, // the status, an int of DownloadStatus
+        ProgressRole,   // a double 0..100 while a run goes on; an invalid QVariant otherwise
         ThumbnailRole,
         ReachedRole, // how far it got (0..100), also when paused or stopped; invalid when unknown
         // While a run goes on, what JobProgress::words() says of it, as a map with the keys "sizes",

@@ -16,6 +16,8 @@ struct DownloadPrefs
     QString downloadPath;    // the chosen save folder; the files go into its "QUOR" sub-folder
 
     bool isAudio() const { return downloadType == QLatin1String("Audio"); }
+    // What a download of these choices asks for, as its Quality cell says it: "720p", "320k".
+    QString qualityText() const { return isAudio() ? downloadQuality : downloadQuality + QLatin1Char('p'); }
 
     // The folder the files are written to: downloadPath joined with "QUOR".
     QString downloadFolder() const;

@@ -2,13 +2,18 @@
 
 #include "base/Console.h"
 #include "base/ReplaceFile.h"
+#include "base/SideThread.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThreadPool>
+
+#include <future>
+#include <system_error>
 
 namespace {
 
@@ -34,9 +39,67 @@ HistoryStore::HistoryStore()
     removeInterruptedSaves(m_path);
 }
 
+// A restore started ahead: the text it read and when, its result once done, and its thread.
+struct HistoryStore::Ahead
+{
+    struct Read
+    {
+        bool read = false; // the file was there and read
+        QString stored;
+        qint64 now = 0;
+        DownloadHistory::Restored restored;
+    };
+    std::future<Read> result;
+    std::unique_ptr<SideThread> thread;
+};
+
 HistoryStore::~HistoryStore()
 {
     waitForWrites();
+}
+
+void HistoryStore::restoreAhead()
+{
+    const QString path = m_path;
+    const qint64 time = QDateTime::currentMSecsSinceEpoch();
+    auto restore = std::make_shared<std::packaged_task<Ahead::Read()>>([path, time] {
+        Ahead::Read ahead;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            ahead.read = true;
+            ahead.stored = QString::fromUtf8(file.readAll());
+            ahead.now = time;
+            ahead.restored = DownloadHistory::restore(ahead.stored, time);
+        }
+        return ahead;
+    });
+    auto started = std::make_shared<Ahead>();
+    started->result = restore->get_future();
+    try {
+        started->thread = std::make_unique<SideThread>([restore] { (*restore)(); });
+    } catch (const std::system_error &) {
+        return; // no thread to be had: the history is read when it is restored
+    }
+    m_ahead = std::move(started);
+}
+
+std::optional<DownloadHistory::Restored> HistoryStore::restore(qint64 now)
+{
+    std::optional<Ahead::Read> ahead;
+    if (const std::shared_ptr<Ahead> pending = std::exchange(m_ahead, nullptr); pending && pending->result.valid())
+        ahead = pending->result.get();
+    // The text read ahead is the stored text, unless this run has read or written the history
+    // since (then it is compared below): the file is not read a second time.
+    if (ahead && ahead->read)
+        takeRead(ahead->stored);
+    const std::optional<QString> stored = read();
+    if (!stored)
+        return std::nullopt;
+    // The entries restored ahead, held against the retention time again, are exactly what
+    // restore() gives now, when they were restored from this text at or before now.
+    if (ahead && ahead->read && ahead->stored == *stored && now >= ahead->now)
+        return DownloadHistory::restoredLater(std::move(ahead->restored), now);
+    return DownloadHistory::restore(*stored, now);
 }
 
 std::optional<QString> HistoryStore::read()

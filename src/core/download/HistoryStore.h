@@ -5,6 +5,9 @@
 #include <QString>
 #include <QWaitCondition>
 
+#include "download/DownloadHistory.h"
+
+#include <memory>
 #include <optional>
 
 // Where the download history ("downloadHistory") is kept: its own file beside the preferences,
@@ -28,6 +31,15 @@ public:
     // Forgets the value and removes the file (tests, and a fresh start).
     void clear();
 
+    // The stored history restored at `now` (DownloadHistory::restore); nothing when none has been
+    // saved yet.
+    std::optional<DownloadHistory::Restored> restore(qint64 now);
+    // Starts reading and restoring the stored history on a worker thread, for the next restore() to
+    // take instead of doing it there: at start-up the window is built on one core while the history
+    // is read on another. The result is taken only while the stored text is still the one it was
+    // read from (this process has not written another since), and is what restore() would give.
+    void restoreAhead();
+
     // Blocks until every write that was started has reached the disk.
     void waitForWrites();
 
@@ -47,4 +59,7 @@ private:
     QWaitCondition m_idle;
     std::optional<QByteArray> m_pending; // the latest text not yet handed to the disk
     bool m_writing = false;
+
+    struct Ahead;
+    std::shared_ptr<Ahead> m_ahead; // a restore started ahead, until taken
 };

@@ -13,35 +13,39 @@ QJsonValue nullIfUndefined(const QJsonValue &value)
 
 namespace NewEntries {
 
-DownloadEntry forLink(const QString &id, const QString &url, const std::optional<LinkMetadata> &metadata)
+DownloadEntry forLink(const QString &id, const QString &url, const std::optional<LinkMetadata> &metadata,
+                      const DownloadPrefs &choices)
 {
     DownloadEntry entry;
-    entry.insert(QStringLiteral("id"), id);
-    entry.insert(QStringLiteral("file"), metadata ? metadata->title : QStringLiteral("Unknown"));
-    entry.insert(QStringLiteral("duration"), metadata ? metadata->duration : QStringLiteral("--:--"));
-    entry.insert(QStringLiteral("quality"), QStringLiteral("N/A"));
-    entry.insert(QStringLiteral("status"), QStringLiteral("Starting..."));
-    entry.insert(QStringLiteral("progress"), QJsonValue(QJsonValue::Null));
-    entry.insert(QStringLiteral("thumbnail"), metadata ? metadata->thumbnailUrl : placeholderThumbnail);
-    entry.insert(QStringLiteral("url"), url);
+    entry.insert(EntryKey::id, id);
+    entry.insert(EntryKey::title, metadata ? metadata->title : QStringLiteral("Unknown"));
+    entry.insert(EntryKey::duration, metadata ? metadata->duration : QStringLiteral("--:--"));
+    entry.insert(EntryKey::quality, choices.qualityText());
+    entry.setStatus(DownloadStatus::Starting);
+    entry.insert(EntryKey::progress, QJsonValue(QJsonValue::Null));
+    entry.insert(EntryKey::thumbnail, metadata ? metadata->thumbnailUrl : placeholderThumbnail);
+    entry.insert(EntryKey::url, url);
+    entry.setChoices(choices);
     return entry;
 }
 
-DownloadEntry forPlaylistVideo(const QString &id, const PlaylistVideo &video, const QJsonValue &playlistTitle)
+DownloadEntry forPlaylistVideo(const QString &id, const PlaylistVideo &video, const QJsonValue &playlistTitle,
+                               const DownloadPrefs &choices)
 {
     DownloadEntry entry;
-    entry.insert(QStringLiteral("id"), id);
-    entry.insert(QStringLiteral("file"), nullIfUndefined(video.title));
-    entry.insert(QStringLiteral("duration"), nullIfUndefined(video.duration));
-    entry.insert(QStringLiteral("quality"), QStringLiteral("N/A"));
-    entry.insert(QStringLiteral("status"), QStringLiteral("Queued"));
-    entry.insert(QStringLiteral("progress"), QJsonValue(QJsonValue::Null));
-    entry.insert(QStringLiteral("thumbnail"), video.thumbnail);
-    entry.insert(QStringLiteral("playlistTitle"), playlistTitle);
+    entry.insert(EntryKey::id, id);
+    entry.insert(EntryKey::title, nullIfUndefined(video.title));
+    entry.insert(EntryKey::duration, nullIfUndefined(video.duration));
+    entry.insert(EntryKey::quality, choices.qualityText());
+    entry.setStatus(DownloadStatus::Queued);
+    entry.insert(EntryKey::progress, QJsonValue(QJsonValue::Null));
+    entry.insert(EntryKey::thumbnail, video.thumbnail);
+    entry.insert(EntryKey::playlistTitle, playlistTitle);
     if (!video.videoId.isEmpty())
-        entry.insert(QStringLiteral("videoId"), video.videoId);
+        entry.insert(EntryKey::videoId, video.videoId);
     if (!video.url.isEmpty())
-        entry.insert(QStringLiteral("url"), video.url);
+        entry.insert(EntryKey::url, video.url);
+    entry.setChoices(choices);
     return entry;
 }
 

@@ -27,16 +27,18 @@ QString firstThumbnail(const QJsonObject &video)
     return video.value(QStringLiteral("thumbnail")).toString();
 }
 
-void reportFailure(const std::exception &error)
+Failure reportFailure(const std::exception &error)
 {
-    consoleLine(QStringLiteral("Error fetching playlist details: ") + errorText(error));
+    const QString reason = errorText(error);
+    consoleLine(QStringLiteral("Error fetching playlist details: ") + reason);
+    return Failure{reason};
 }
 
 } // namespace
 
 namespace PlaylistListing {
 
-QCoro::Task<std::optional<PlaylistDetails>> fromService(QString playlistId, std::chrono::milliseconds stallLimit)
+QCoro::Task<Result<PlaylistDetails>> fromService(QString playlistId, std::chrono::milliseconds stallLimit)
 {
     try {
         QUrl url(AppSettings::playlistServiceUrl() + QStringLiteral("/playlist"));
@@ -47,19 +49,15 @@ QCoro::Task<std::optional<PlaylistDetails>> fromService(QString playlistId, std:
                                             {"x-rapidapi-key", AppSettings::playlistServiceKey().toUtf8()}};
         HttpTransfer transfer({.stallTimeout = stallLimit, .maxBytes = maxServiceAnswerBytes});
         const HttpTransfer::Answer answer = co_await transfer.fetchAnyStatus(url.toString(QUrl::FullyEncoded), headers);
-        if (answer.status < 200 || answer.status > 299)
-            throw QuorError(QStringLiteral("the playlist service answered with status %1").arg(answer.status));
         if (answer.status != 200)
-            co_return std::nullopt;
+            throw QuorError(QStringLiteral("the playlist service answered with status %1").arg(answer.status));
         co_return readServiceAnswer(answer.body);
     } catch (const std::exception &error) {
-        reportFailure(error);
-        co_return std::nullopt;
+        co_return reportFailure(error);
     }
 }
 
-QCoro::Task<std::optional<PlaylistDetails>> fromYtDlp(QString ytDlp, QString playlistId,
-                                                      std::chrono::milliseconds timeLimit)
+QCoro::Task<Result<PlaylistDetails>> fromYtDlp(QString ytDlp, QString playlistId, std::chrono::milliseconds timeLimit)
 {
     try {
         const QString address = AppSettings::videoSiteUrl() + QStringLiteral("/playlist?list=")
@@ -73,8 +71,7 @@ QCoro::Task<std::optional<PlaylistDetails>> fromYtDlp(QString ytDlp, QString pla
         }
         co_return readYtDlpListing(result.standardOutput);
     } catch (const std::exception &error) {
-        reportFailure(error);
-        co_return std::nullopt;
+        co_return reportFailure(error);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QList>
@@ -27,12 +29,12 @@ struct PlaylistDetails
 };
 
 // Lists the videos of a playlist, by the playlist service (when a key is configured) or by yt-dlp.
-// Each yields nothing on any failure, and the console says why; the service key never appears there.
+// Each yields the failure's reason on any failure, and the console says it too; the service key
+// never appears in either.
 namespace PlaylistListing {
 
-QCoro::Task<std::optional<PlaylistDetails>> fromService(QString playlistId, std::chrono::milliseconds stallLimit);
-QCoro::Task<std::optional<PlaylistDetails>> fromYtDlp(QString ytDlp, QString playlistId,
-                                                      std::chrono::milliseconds timeLimit);
+QCoro::Task<Result<PlaylistDetails>> fromService(QString playlistId, std::chrono::milliseconds stallLimit);
+QCoro::Task<Result<PlaylistDetails>> fromYtDlp(QString ytDlp, QString playlistId, std::chrono::milliseconds timeLimit);
 
 // The readers of the two answers. Throw QuorError when the answer does not have the expected shape.
 PlaylistDetails readServiceAnswer(const QByteArray &answer);

@@ -5,7 +5,7 @@
 #include "app/Theme.h"
 #include "base/PreferenceKeys.h"
 #include "base/Preferences.h"
-#include "download/DownloadManager.h"
+#include "download/HistoryStore.h"
 #include "screens/DashboardScreen.h"
 #include "screens/LoaderScreen.h"
 #include "widgets/DownloadBar.h"
@@ -58,7 +58,7 @@ QuorApp::QuorApp(Options options, QWidget *parent)
     , m_addresses(std::move(options.addresses))
 {
     // The history is read on another core while the window is built.
-    DownloadManager::restoreHistoryAhead();
+    HistoryStore::instance().restoreAhead();
     setWindowTitle(QStringLiteral("Video Downloader"));
     setObjectName(QStringLiteral("QuorApp"));
     resize(1240, 800);

@@ -4,6 +4,7 @@
 #include "app/FileLauncher.h"
 #include "app/Theme.h"
 #include "app/ToolUpdates.h"
+#include "app/utils.h"
 #include "base/AppSettings.h"
 #include "base/Console.h"
 #include "base/DetachedTask.h"
@@ -105,6 +106,9 @@ DashboardScreen::DashboardScreen(QWidget *parent)
     m_bar = new DownloadBar([this](const QString &url) { addAddress(url); });
     m_bar->_loadPrefs();
     connect(m_manager, &DownloadManager::lookupsChanged, m_bar, &DownloadBar::setLookups);
+    // What ends a request without a row to show it is said in the window.
+    connect(m_manager, &DownloadManager::requestFailed, this,
+            [this](const QString &message) { showMessage(this, message); });
     connect(m_bar, &DownloadBar::settingsRequested, this, &DashboardScreen::openSettings);
     connect(m_bar, &DownloadBar::profileRequested, this, &DashboardScreen::openAbout);
 
@@ -159,7 +163,7 @@ DashboardScreen::DashboardScreen(QWidget *parent)
 
     // The history, read on another core since the window began, is waited for only once the rest
     // of the window is built: the list is the first part that shows it.
-    startDetached(m_manager->loadDownloadHistory(), QStringLiteral("Loading the download history"));
+    m_manager->loadDownloadHistory();
     showSelectedScreen();
 }
 
@@ -355,8 +359,12 @@ bool DashboardScreen::focusNextPrevChild(bool next)
 
 void DashboardScreen::addAddress(const QString &url)
 {
-    const auto add = [this, url] { startDetached(m_manager->addDownload(url), QStringLiteral("Adding a download")); };
-    if (!m_manager->isListed(url, m_bar->downloadType(), m_bar->format())) {
+    // The choices of this moment are the download's, also when it is added after the question.
+    const DownloadPrefs choices = m_bar->choices();
+    const auto add = [this, url, choices] {
+        startDetached(m_manager->addDownload(url, choices), QStringLiteral("Adding a download"));
+    };
+    if (!m_manager->isListed(url, choices.downloadType, choices.downloadFormat)) {
         add();
         return;
     }

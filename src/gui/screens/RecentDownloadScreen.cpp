@@ -102,7 +102,7 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
             return;
         selectDownload(id);
         if (index.column() != DownloadListModel::ActionColumn
-            && index.data(DownloadListModel::StatusRole).toString() == QLatin1String("Completed"))
+            && index.data(DownloadListModel::StatusKindRole).toInt() == static_cast<int>(DownloadStatus::Completed))
             openDownload(id);
     });
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -300,7 +300,7 @@ void RecentDownloadPage::cancelDownload(const QString &id)
 
 void RecentDownloadPage::deleteDownload(const QString &id)
 {
-    startDetached(m_manager->deleteDownload(id), QStringLiteral("Delete"));
+    m_manager->deleteDownload(id);
 }
 
 void RecentDownloadPage::retryDownload(const QString &id)
@@ -316,7 +316,7 @@ QString finishedFile(const DownloadManager *manager, const QString &id)
     const int index = manager->indexOf(id);
     if (index < 0)
         return {};
-    const QString path = manager->downloads().at(index).text(u"filePath");
+    const QString path = manager->downloads().at(index).filePath();
     return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
 }
 
@@ -327,7 +327,7 @@ QString sourceOf(const DownloadManager *manager, const QString &id)
     if (index < 0)
         return {};
     const DownloadEntry &entry = manager->downloads().at(index);
-    return RunPlan::sourceAddress(entry.text(u"url"), entry.text(u"videoId"));
+    return RunPlan::sourceAddress(entry.url(), entry.videoId());
 }
 
 } // namespace
@@ -368,8 +368,8 @@ void RecentDownloadPage::openRowMenu(const QString &id, const QPoint &globalPos)
     const int index = m_manager->indexOf(id);
     if (index < 0)
         return;
-    const QString status = m_manager->downloads().at(index).status();
-    const bool completed = status == QLatin1String("Completed");
+    const DownloadStatus status = m_manager->downloads().at(index).status();
+    const bool completed = status == DownloadStatus::Completed;
     const bool hasFile = completed && !finishedFile(m_manager, id).isEmpty();
 
     if (m_rowMenu)
@@ -385,7 +385,7 @@ void RecentDownloadPage::openRowMenu(const QString &id, const QPoint &globalPos)
     show->setEnabled(hasFile);
     QAction *copy = menu->addAction(QStringLiteral("Copy link"), this, [this, id] { copyDownloadLink(id); });
     copy->setEnabled(!sourceOf(m_manager, id).isEmpty());
-    if (status == QLatin1String("Failed") || status == QLatin1String("Cancelled"))
+    if (status == DownloadStatus::Failed || status == DownloadStatus::Cancelled)
         menu->addAction(QStringLiteral("Retry"), this, [this, id] { retryDownload(id); });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Remove from list"), this, [this, id] {
@@ -488,7 +488,8 @@ void RecentDownloadPage::pauseOrResumeSelected()
     if (row < 0)
         return;
     // The same reading of a status as the status menu's.
-    switch (DownloadFilter::kindOf(m_model->index(row, 0).data(DownloadListModel::StatusRole).toString())) {
+    switch (DownloadFilter::kindOf(
+        static_cast<DownloadStatus>(m_model->index(row, 0).data(DownloadListModel::StatusKindRole).toInt()))) {
     case DownloadFilter::Kind::Completed:
     case DownloadFilter::Kind::All:
         return;

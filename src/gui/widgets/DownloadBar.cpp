@@ -306,6 +306,18 @@ QString DownloadBar::saveFolder() const
     return getDownloadsFolderPath().value_or(QString());
 }
 
+DownloadPrefs DownloadBar::choices() const
+{
+    DownloadPrefs choices;
+    choices.downloadType = DownloadPrefs::validType(_downloadType);
+    choices.downloadQuality = DownloadPrefs::validQuality(choices.downloadType, _quality);
+    choices.downloadFormat = DownloadPrefs::validFormat(choices.downloadType, _format);
+    choices.downloadPath = saveFolder();
+    if (choices.downloadPath.isEmpty())
+        choices.downloadPath = DownloadPrefs::defaultDownloadPath();
+    return choices;
+}
+
 void DownloadBar::_savePrefs()
 {
     Preferences &preferences = Preferences::instance();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "download/DownloadPrefs.h"
+
 #include "widgets/Card.h"
 #include <QStringList>
 
@@ -35,6 +37,8 @@ public:
     static std::function<std::optional<QString>(QWidget *parent, const QString &startFolder)> folderPicker;
     // The save folder in use: the chosen one, or else the Downloads folder.
     QString saveFolder() const;
+    // What the bar shows now, as the choices of a download added now.
+    DownloadPrefs choices() const;
 
     // onUrl receives each address that "Paste Link" accepts.
     explicit DownloadBar(std::function<void(const QString &)> onUrl, QWidget *parent = nullptr);
