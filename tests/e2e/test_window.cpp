@@ -2,6 +2,7 @@
 // running to "Completed" in the recent downloads page, with real yt-dlp and ffmpeg.
 
 #include "FixtureServer.h"
+#include "Selectors.h"
 #include "TestMainGui.h"
 #include "VideoSite.h"
 #include "app/QuorApp.h"
@@ -9,6 +10,7 @@
 #include "base/Preferences.h"
 #include "download/DownloadListModel.h"
 #include "download/DownloadManager.h"
+#include "download/HistoryStore.h"
 #include "screens/DashboardScreen.h"
 #include "widgets/DownloadBar.h"
 #include "widgets/DownloadRowDelegate.h"
@@ -44,12 +46,20 @@ class TestWindow : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void init();
     void pastedAddressDownloadsToCompleted();
+    void eachDownloadKeepsTheChoicesOfItsPaste();
 };
 
 void TestWindow::initTestCase()
 {
     QuorApp::configureApplication(*qApp);
+}
+
+void TestWindow::init()
+{
+    // Each window starts with an empty list.
+    HistoryStore::instance().clear();
 }
 
 void TestWindow::pastedAddressDownloadsToCompleted()
@@ -112,6 +122,50 @@ void TestWindow::pastedAddressDownloadsToCompleted()
     QVERIFY(holdsColour(picture, table->visualRect(table->model()->index(0, DownloadListModel::StatusColumn)),
                         DownloadRowDelegate::statusColor(QStringLiteral("Completed"))));
     QVERIFY(QFileInfo::exists(save.filePath(QStringLiteral("QUOR/Window_Clip.mp3"))));
+}
+
+// What the bar shows when a link is pasted is what that download gets, however the bar changes
+// while it waits its turn; its Quality cell says what it asked for.
+void TestWindow::eachDownloadKeepsTheChoicesOfItsPaste()
+{
+    FixtureServer server;
+    QVERIFY(server.start());
+    VideoSite site(server);
+    // The first arrives slowly, so the second is pasted while the first runs.
+    const VideoSite::Video first = site.addVideo(QStringLiteral("first"), QStringLiteral("First Song"), 65, 10, 40'000);
+    const VideoSite::Video second = site.addVideo(QStringLiteral("second-dash"), QStringLiteral("Second Clip"), 65, 2,
+                                                  0, VideoSite::Delivery::SeparateStreams);
+    QVERIFY(linkSystemTools(Platform::toolsFolder()));
+    QTemporaryDir save;
+    Preferences::instance().setText(QStringLiteral("downloadPath"), save.path());
+    Preferences::instance().setText(QStringLiteral("downloadType"), QStringLiteral("Audio"));
+    Preferences::instance().setText(QStringLiteral("audioFormat"), QStringLiteral("mp3"));
+
+    DashboardScreen window;
+    window.resize(1180, 760);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    DownloadBar *bar = window.downloadBar();
+    DownloadListModel *model = window.recentDownloadKey()->model();
+    QApplication::clipboard()->setText(first.pageUrl);
+    QTest::mouseClick(bar->pasteButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 60000);
+
+    QVERIFY(choose(bar->typeSelector(), QStringLiteral("Video")));
+    QVERIFY(choose(bar->formatSelector(), QStringLiteral("mp4")));
+    QCOMPARE(bar->downloadType(), QStringLiteral("Video"));
+    QApplication::clipboard()->setText(second.pageUrl);
+    QTest::mouseClick(bar->pasteButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2, 60000);
+    // Newest on top.
+    for (int row : {0, 1})
+        QTRY_COMPARE_WITH_TIMEOUT(model->index(row, DownloadListModel::StatusColumn).data().toString(),
+                                  QStringLiteral("Completed"), 180000);
+    QCOMPARE(model->index(0, DownloadListModel::FilesColumn).data().toString(), QStringLiteral("Second Clip"));
+    QCOMPARE(model->index(0, DownloadListModel::QualityColumn).data().toString(), QStringLiteral("720p"));
+    QCOMPARE(model->index(1, DownloadListModel::QualityColumn).data().toString(), QStringLiteral("320k"));
+    QVERIFY(QFileInfo::exists(save.filePath(QStringLiteral("QUOR/First_Song.mp3"))));
+    QVERIFY(QFileInfo::exists(save.filePath(QStringLiteral("QUOR/Second_Clip.mp4"))));
 }
 
 QUOR_TEST_MAIN_GUI(TestWindow)

@@ -106,9 +106,11 @@ DashboardScreen::DashboardScreen(QWidget *parent)
     m_bar = new DownloadBar([this](const QString &url) { addAddress(url); });
     m_bar->_loadPrefs();
     connect(m_manager, &DownloadManager::lookupsChanged, m_bar, &DownloadBar::setLookups);
-    // What ends a request without a row to show it is said in the window.
-    connect(m_manager, &DownloadManager::requestFailed, this,
-            [this](const QString &message) { showMessage(this, message); });
+    // What ends a request without a row to show it is said in the window, after what the request
+    // itself said ("Url Pasted from Clipboard").
+    connect(
+        m_manager, &DownloadManager::requestFailed, this,
+        [this](const QString &message) { showMessage(this, message); }, Qt::QueuedConnection);
     connect(m_bar, &DownloadBar::settingsRequested, this, &DashboardScreen::openSettings);
     connect(m_bar, &DownloadBar::profileRequested, this, &DashboardScreen::openAbout);
 
