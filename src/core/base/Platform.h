@@ -6,8 +6,9 @@
 
 #include <optional>
 
-// Every difference between Windows and Linux in the names and answers of the system lives here.
-// (Keeping a tool's processes from outliving the application is ProcessTree's.)
+// The system's names and answers: every one that differs between Windows and Linux lives here.
+// What differs in how the system is used lives where it is used: in ProcessTree (a tool's
+// processes) and in InstanceChannelUnix.cpp and InstanceChannelWindows.cpp (the instance channel).
 //
 // The answers that are names and commands come in two forms: one for the system this program runs
 // on, and one for a system given as a value, so that every system's answers can be tested on any.
