@@ -6,9 +6,9 @@
 
 #include <optional>
 
-class QProcess;
-
-// Every difference between Windows and Linux lives here.
+// The system's names and answers: every one that differs between Windows and Linux lives here.
+// What differs in how the system is used lives where it is used: in ProcessTree (a tool's
+// processes) and in InstanceChannelUnix.cpp and InstanceChannelWindows.cpp (the instance channel).
 //
 // The answers that are names and commands come in two forms: one for the system this program runs
 // on, and one for a system given as a value, so that every system's answers can be tested on any.
@@ -51,26 +51,6 @@ QCoro::Task<> hideFolder(const QString &path);
 // The command that does it, the program first: "attrib", "+h" and the folder in the system's own
 // separators on Windows; nothing where folders are not hidden.
 std::optional<QStringList> hideFolderCommand(const QString &path, System system);
-
-// Prepares a tool's process (yt-dlp, and the ffmpeg it starts) so that nothing of it outlives the
-// application. Call before start(). Once started:
-// - Linux: the process leads its own process group, so terminateProcessTree() reaches the helpers
-//   it starts. A small watcher process joins the group; it ends the whole group with SIGKILL when
-//   the application ends in any way (SIGKILL and crashes included) and when the tool itself ends.
-//   A tool that cannot be watched does not start (it exits with code 127).
-// - Windows: the process joins a job object that the system closes, ending everything in it, when
-//   the application ends in any way.
-// In both, a process still running when the application is about to quit
-// (QCoreApplication::aboutToQuit) is ended by terminateAllProcessTrees().
-void startInOwnProcessGroup(QProcess &process);
-
-// Sends the default termination signal to a running process and everything it started.
-// A process that has already ended is left alone.
-void terminateProcessTree(QProcess &process);
-
-// Does the same for every process prepared by startInOwnProcessGroup() that is still running, from
-// any thread. Called on QCoreApplication::aboutToQuit.
-void terminateAllProcessTrees();
 
 // Marks a file as runnable by its owner (no-op on Windows).
 bool makeExecutable(const QString &path);

@@ -1,6 +1,6 @@
 #include "base/ProcessRun.h"
 
-#include "base/Platform.h"
+#include "base/ProcessTree.h"
 #include "base/QuorError.h"
 
 #include <QCoreApplication>
@@ -65,7 +65,7 @@ public:
     {
         s_closing = true;
         for (ProcessWait *wait : std::exchange(waits(), {})) {
-            Platform::terminateProcessTree(wait->m_process);
+            ProcessTree::terminate(wait->m_process);
             wait->m_process.kill();
             wait->m_process.waitForFinished(2000);
             wait->resume(End::Closing);
@@ -130,7 +130,7 @@ QCoro::Task<ProcessResult> runToCompletion(QString program, QStringList argument
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
-    Platform::startInOwnProcessGroup(process);
+    ProcessTree::prepare(process);
     process.start();
     ProcessWait::End end = ProcessWait::End::Reached;
     {
@@ -146,7 +146,7 @@ QCoro::Task<ProcessResult> runToCompletion(QString program, QStringList argument
     if (end == ProcessWait::End::Closing)
         throw QuorError(closingError(program));
     if (end == ProcessWait::End::TimedOut) {
-        Platform::terminateProcessTree(process);
+        ProcessTree::terminate(process);
         process.kill();
         process.waitForFinished(2000);
         throw QuorError(QStringLiteral("%1 did not finish within %2 seconds")

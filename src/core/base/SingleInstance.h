@@ -2,6 +2,9 @@
 // a later start hands its web addresses over through it and ends.
 #pragma once
 
+#include "base/InstanceChannel.h"
+#include "base/InstanceMessage.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -10,11 +13,11 @@
 
 // The channel is a local socket in the user's runtime folder on Linux (a named pipe on Windows),
 // open to its own user only: the socket file (or pipe) allows only that user, and on Linux each
-// caller's user id is checked again before a word of it is read.
+// caller's user id is checked again before a word of it is read (InstanceChannel).
 //
 // A request is one line of JSON, {"addresses": [...]}, of at most maxRequestBytes; the answer is
-// the line "ok". The running instance brings its window to the front and adds the addresses; what
-// they are is checked there, like any outside text.
+// the line "ok" (InstanceMessage). The running instance brings its window to the front and adds the
+// addresses; what they are is checked there, like any outside text.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -37,7 +40,7 @@ public:
         HandedOver, // a running instance took the addresses: this start should end
     };
 
-    static constexpr qint64 maxRequestBytes = 1024 * 1024;
+    static constexpr qint64 maxRequestBytes = InstanceMessage::maxRequestBytes;
 
     explicit SingleInstance(QObject *parent = nullptr);
     explicit SingleInstance(Options options, QObject *parent = nullptr);
@@ -56,13 +59,9 @@ public:
     Q_SIGNAL void requested(const QStringList &addresses);
 
 private:
-    class Listener; // the listening end, on this system's kind of channel
-    enum class Handing { Taken, NoOneThere, NoAnswer };
-    enum class Listening { Yes, InUse, Failed };
-    Handing handOver(const QStringList &addresses) const;
-    Listening listen();
-    static void removeChannel(const QString &name);
+    InstanceChannel::Handing handOver(const QStringList &addresses) const;
+    InstanceChannel::Listening listen();
 
     Options m_options;
-    Listener *m_listener = nullptr; // a child, made by the first listen()
+    InstanceChannel *m_channel = nullptr; // a child, made by the first listen()
 };

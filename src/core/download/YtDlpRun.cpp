@@ -1,7 +1,7 @@
 #include "download/YtDlpRun.h"
 
 #include "base/Console.h"
-#include "base/Platform.h"
+#include "base/ProcessTree.h"
 #include "base/QuorError.h"
 #include "download/FailureReason.h"
 #include "download/Progress.h"
@@ -18,7 +18,7 @@ YtDlpRun::YtDlpRun(QString program, QStringList arguments, LineHandler onOutputL
 {
     m_process->setProgram(program);
     m_process->setArguments(arguments);
-    Platform::startInOwnProcessGroup(*m_process);
+    ProcessTree::prepare(*m_process);
     connect(m_process, &QProcess::readyReadStandardOutput, this, &YtDlpRun::readOutput);
     connect(m_process, &QProcess::readyReadStandardError, this, &YtDlpRun::readErrors);
     // The waiter resumes from the event loop, not inside QProcess's own signal.
@@ -67,7 +67,7 @@ void YtDlpRun::stop()
 
 void YtDlpRun::terminate()
 {
-    Platform::terminateProcessTree(*m_process);
+    ProcessTree::terminate(*m_process);
 }
 
 QCoro::Task<YtDlpRun::Outcome> YtDlpRun::run()

@@ -1,11 +1,10 @@
 #include "library/MediaMetadata.h"
 
+#include "base/LazyLibrary.h"
 #include "base/Platform.h"
-#include "base/SharedLibrary.h"
 #include "library/MediaScanner.h"
 
 #include <QFile>
-#include <QLibrary>
 
 #include <memory>
 
@@ -43,21 +42,20 @@ private:
     static LibAv load()
     {
         LibAv av;
-        // Loaded for the rest of the run: QLibrary never unloads what it did not load itself.
-        QLibrary format(Platform::sharedLibraryFile(QStringLiteral("avformat"), LIBAVFORMAT_VERSION_MAJOR));
-        QLibrary util(Platform::sharedLibraryFile(QStringLiteral("avutil"), LIBAVUTIL_VERSION_MAJOR));
-        for (QLibrary *library : {&format, &util}) {
+        LazyLibrary format(Platform::sharedLibraryFile(QStringLiteral("avformat"), LIBAVFORMAT_VERSION_MAJOR));
+        LazyLibrary util(Platform::sharedLibraryFile(QStringLiteral("avutil"), LIBAVUTIL_VERSION_MAJOR));
+        for (LazyLibrary *library : {&format, &util}) {
             if (!library->load()) {
                 av.failure = QStringLiteral("FFmpeg's library could not be loaded: ") + library->errorString();
                 return av;
             }
         }
-        SharedLibrary::resolve(format, "avformat_open_input", av.openInput, av.failure);
-        SharedLibrary::resolve(format, "avformat_find_stream_info", av.findStreamInfo, av.failure);
-        SharedLibrary::resolve(format, "avformat_close_input", av.closeInput, av.failure);
-        SharedLibrary::resolve(util, "av_dict_get", av.dictGet, av.failure);
-        SharedLibrary::resolve(util, "av_strerror", av.errorText, av.failure);
-        SharedLibrary::resolve(util, "av_log_set_level", av.setLogLevel, av.failure);
+        format.resolve("avformat_open_input", av.openInput, av.failure);
+        format.resolve("avformat_find_stream_info", av.findStreamInfo, av.failure);
+        format.resolve("avformat_close_input", av.closeInput, av.failure);
+        util.resolve("av_dict_get", av.dictGet, av.failure);
+        util.resolve("av_strerror", av.errorText, av.failure);
+        util.resolve("av_log_set_level", av.setLogLevel, av.failure);
         // Probing arbitrary files makes libav chatty on stderr; failures are reported through `error`.
         if (av.failure.isEmpty())
             av.setLogLevel(AV_LOG_FATAL);

@@ -5,10 +5,7 @@
 #include "base/QuorError.h"
 
 #if !defined(QUOR_HTTP_CLIENT_LINKED)
-#include <cstdlib>
-#include <dlfcn.h>
-#include <memory>
-#include <unistd.h>
+#include "base/LazyLibrary.h"
 #endif
 
 namespace {
@@ -23,43 +20,18 @@ struct Module
     QString failure;
 };
 
-constexpr char moduleName[] = "libquor-network.so";
-
-// Where the module is: the first folder of the program's library search path that holds it. The
-// program's run path names the module's folder: the build's, or the installed one beside the
-// program. dlopen() would search it by itself only for calls from the program's own code, and a
-// sanitizer's interceptor makes the call from its own library.
-QByteArray modulePath()
-{
-    void *program = dlopen(nullptr, RTLD_NOW);
-    Dl_serinfo size{};
-    if (program && dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0) {
-        const std::unique_ptr<Dl_serinfo, decltype(&std::free)> paths(
-            static_cast<Dl_serinfo *>(std::malloc(size.dls_size)), &std::free);
-        if (paths && dlinfo(program, RTLD_DI_SERINFOSIZE, paths.get()) == 0
-            && dlinfo(program, RTLD_DI_SERINFO, paths.get()) == 0) {
-            for (unsigned int i = 0; i < paths->dls_cnt; ++i) {
-                const QByteArray candidate = QByteArray(paths->dls_serpath[i].dls_name) + '/' + moduleName;
-                if (::access(candidate.constData(), R_OK) == 0)
-                    return candidate;
-            }
-        }
-    }
-    return QByteArray(moduleName); // dlopen() searches, and says what it did not find
-}
-
 Module loadModule()
 {
-    // The module stays loaded: clients and their running transfers live in its code.
+    // The module stays loaded: clients and their running transfers live in its code. It is found
+    // from the program's own run path (the build's modules/ folder, or ../lib/quor beside the
+    // installed program).
     Module module;
-    void *handle = dlopen(modulePath().constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        module.failure = QString::fromLocal8Bit(dlerror());
+    LazyLibrary library(QStringLiteral("libquor-network.so"), LazyLibrary::Origin::Program);
+    if (!library.load()) {
+        module.failure = library.errorString();
         return module;
     }
-    module.make = reinterpret_cast<MakeFunction *>(dlsym(handle, "quorMakeHttpClient"));
-    if (!module.make)
-        module.failure = QStringLiteral("%1 has no quorMakeHttpClient").arg(QLatin1String(moduleName));
+    library.resolve("quorMakeHttpClient", module.make, module.failure);
     return module;
 }
 #endif

@@ -2,10 +2,10 @@
 
 #include "tools/ArchiveExtractor.h"
 
+#include "base/LazyLibrary.h"
 #include "base/Platform.h"
 #include "base/QuorError.h"
 #include "base/ReplaceFile.h"
-#include "base/SharedLibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,12 +71,12 @@ private:
 #undef QUOR_ARCHIVE_TAKE
 #else
         // Its file name has carried major version 13 since libarchive 3.0.
-        QLibrary library(Platform::sharedLibraryFile(QStringLiteral("archive"), 13));
+        LazyLibrary library(Platform::sharedLibraryFile(QStringLiteral("archive"), 13));
         if (!library.load()) {
             api.failure = QStringLiteral("libarchive could not be loaded: ") + library.errorString();
             return api;
         }
-#define QUOR_ARCHIVE_RESOLVE(name) SharedLibrary::resolve(library, #name, api.name, api.failure);
+#define QUOR_ARCHIVE_RESOLVE(name) library.resolve(#name, api.name, api.failure);
         QUOR_ARCHIVE_FUNCTIONS(QUOR_ARCHIVE_RESOLVE)
 #undef QUOR_ARCHIVE_RESOLVE
 #endif
