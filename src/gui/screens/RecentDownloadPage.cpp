@@ -1,4 +1,4 @@
-#include "RecentDownloadScreen.h"
+#include "RecentDownloadPage.h"
 
 #include "app/FileLauncher.h"
 #include "app/Theme.h"
