@@ -6,7 +6,10 @@
 #include "widgets/Icons.h"
 #include "widgets/ThumbnailCache.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace {
 
@@ -16,11 +19,9 @@ const QColor text = Theme::ink;
 
 } // namespace
 
-DownloadRowDelegate::DownloadRowDelegate(std::function<QString()> selectedId, std::function<QString()> keyboardRowId,
-                                         QObject *parent)
+DownloadRowDelegate::DownloadRowDelegate(std::function<QString()> selectedId, QObject *parent)
     : QStyledItemDelegate(parent)
     , m_selectedId(std::move(selectedId))
-    , m_keyboardRowId(std::move(keyboardRowId))
 {
 }
 
@@ -84,20 +85,6 @@ void DownloadRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QString id = index.data(DownloadListModel::IdRole).toString();
     if (m_selectedId && !id.isEmpty() && id == m_selectedId())
         painter->fillRect(cell, Theme::selection);
-    // One frame around the row: each cell draws its part of it.
-    if (m_keyboardRowId && !id.isEmpty() && id == m_keyboardRowId()) {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing, false);
-        painter->setPen(QPen(Theme::accent, 1));
-        const QRect edge = cell.adjusted(0, 0, -1, -1);
-        painter->drawLine(edge.topLeft(), edge.topRight());
-        painter->drawLine(edge.bottomLeft(), edge.bottomRight());
-        if (index.column() == 0)
-            painter->drawLine(edge.topLeft(), edge.bottomLeft());
-        if (index.column() == index.model()->columnCount(index.parent()) - 1)
-            painter->drawLine(edge.topRight(), edge.bottomRight());
-        painter->restore();
-    }
 
     QFont font = rowFont(option.font);
     painter->setFont(font);
@@ -141,6 +128,23 @@ void DownloadRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         painter->drawText(cell, Qt::AlignCenter, shown);
     }
     painter->restore();
+}
+
+bool DownloadRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index)
+{
+    if (event->type() == QEvent::ToolTip && index.column() == DownloadListModel::FilesColumn) {
+        const QString title = index.data(Qt::DisplayRole).toString();
+        const QRect room = titleRect(option.rect);
+        if (QFontMetrics(rowFont(view->font())).horizontalAdvance(title) > room.width()) {
+            const QString reason = index.data(Qt::ToolTipRole).toString();
+            QToolTip::showText(event->globalPos(), reason.isEmpty() ? title : title + QLatin1Char('\n') + reason,
+                               view->viewport(), option.rect);
+            return true;
+        }
+    }
+    // Otherwise the row's own tooltip: a failure's reason, or none.
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 void DownloadRowDelegate::paintStopped(QPainter *painter, const QRect &cell, const QString &word, double reached,

@@ -6,8 +6,8 @@
 
 // Paints one cell of the downloads table: thumbnail and title, centred texts, the status word in
 // its colour or the progress bar with its percentage, and the "more" dots. The selected download's
-// row gets the selection colour; the row the keyboard is on, while the keyboard moves in the list,
-// a frame around the whole row.
+// row gets the selection colour (the table frames the row the keyboard is on). A title cut short
+// with "…" is shown whole in its tooltip, with a failure's reason below it.
 class DownloadRowDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -16,13 +16,13 @@ public:
     static constexpr int rowHeight = 68;
     static constexpr int thumbnailSide = 40;
 
-    // `selectedId` names the selected download, `keyboardRowId` the download whose row the keyboard
-    // is on (empty while the mouse was used last); either may be empty.
-    explicit DownloadRowDelegate(std::function<QString()> selectedId, std::function<QString()> keyboardRowId = {},
-                                 QObject *parent = nullptr);
+    // `selectedId` names the selected download (empty when none is).
+    explicit DownloadRowDelegate(std::function<QString()> selectedId, QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
     // The colour of a status word.
     static QColor statusColor(const QString &status);
@@ -44,5 +44,4 @@ private:
                        const QFont &base) const;
 
     std::function<QString()> m_selectedId;
-    std::function<QString()> m_keyboardRowId;
 };
