@@ -427,8 +427,7 @@ void RowTable::focusInEvent(QFocusEvent *event)
     // Tab into the list shows the row the keyboard is on: the screen's entry row, the current one,
     // or the first.
     const Qt::FocusReason reason = event->reason();
-    const bool byKeyboard =
-        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
     if (byKeyboard)
         m_keyboardInUse = true;
     const int rows = model() ? model()->rowCount() : 0;
