@@ -23,8 +23,9 @@
 // (a row button may claim a key of its own), and the menu key (or Shift+F10) opens the row's menu:
 // the list of its buttons by name, or the screen's own menu.
 //
-// The first column's delegate decides what a row shows; a row whose MarkedRole is true is marked
-// (the library's delegate gives it a light blue background).
+// Tooltips: a row button's name over the button; elsewhere the delegate's answer (the row's
+// Qt::ToolTipRole, or a cut text shown whole). A row whose MarkedRole is true is marked, and its
+// buttons' menu uses their marked names.
 class RowTable : public QTableView
 {
     Q_OBJECT
