@@ -6,7 +6,7 @@
 #include "screens/AllFilesScreen.h"
 #include "screens/PlaylistFoldersScreen.h"
 #include "screens/VideoFilesScreen.h"
-#include "widgets/MediaRowView.h"
+#include "widgets/RowTable.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "download/DownloadListModel.h"
 #include "download/DownloadManager.h"
 #include "download/HistoryStore.h"
-#include "screens/RecentDownloadScreen.h"
+#include "screens/RecentDownloadPage.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -120,7 +120,7 @@ void TestWindow::pastedAddressDownloadsToCompleted()
     QTableView *table = page->table();
     const QImage picture = table->viewport()->grab().toImage();
     QVERIFY(holdsColour(picture, table->visualRect(table->model()->index(0, DownloadListModel::StatusColumn)),
-                        DownloadRowDelegate::statusColor(QStringLiteral("Completed"))));
+                        DownloadRowDelegate::statusColor(DownloadStatus::Completed)));
     QVERIFY(QFileInfo::exists(save.filePath(QStringLiteral("QUOR/Window_Clip.mp3"))));
 }
 

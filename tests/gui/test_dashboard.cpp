@@ -18,7 +18,7 @@
 #include "download/HistoryStore.h"
 #include "screens/DashboardScreen.h"
 #include "screens/PlaylistFoldersScreen.h"
-#include "screens/RecentDownloadScreen.h"
+#include "screens/RecentDownloadPage.h"
 #include "screens/VideoFilesScreen.h"
 #include "widgets/AnimatedPicture.h"
 #include "widgets/Card.h"

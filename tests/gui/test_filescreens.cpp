@@ -13,8 +13,8 @@
 #include "screens/AudioFilesScreen.h"
 #include "screens/VideoFilesScreen.h"
 #include "widgets/FileListModel.h"
-#include "widgets/MediaRowView.h"
 #include "widgets/MessageBar.h"
+#include "widgets/RowTable.h"
 
 #include <QAccessible>
 #include <QAccessibleTableInterface>
@@ -87,7 +87,7 @@ QStringList fileNames(const QStringList &paths)
 }
 
 // A point on the row outside its buttons.
-QPoint rowPoint(MediaRowView *view, int row)
+QPoint rowPoint(RowTable *view, int row)
 {
     const QRect rect = view->rowRect(row);
     return QPoint(rect.left() + 80, rect.center().y());
@@ -339,7 +339,7 @@ void TestFileScreens::gestures()
     screen.resize(900, 700);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
-    MediaRowView *view = screen.rowView();
+    RowTable *view = screen.rowView();
     QCOMPARE(screen.files(), files);
 
     for (const QString &step : std::as_const(steps)) {
@@ -371,7 +371,7 @@ void TestFileScreens::gestures()
     for (const QString &path : files)
         QVERIFY(QFileInfo::exists(path));
     for (int row = 0; row < files.size(); ++row)
-        QCOMPARE(view->model()->index(row, 0).data(MediaRowView::MarkedRole).toBool(), marked.contains(row));
+        QCOMPARE(view->model()->index(row, 0).data(RowTable::MarkedRole).toBool(), marked.contains(row));
 }
 
 void TestFileScreens::keyboard()
@@ -382,7 +382,7 @@ void TestFileScreens::keyboard()
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
     screen.activateWindow();
-    MediaRowView *view = screen.rowView();
+    RowTable *view = screen.rowView();
 
     // Tab walks the search field, the list and the bar's delete button (once it is enabled).
     screen.searchField()->setFocus();
@@ -443,7 +443,7 @@ void TestFileScreens::markedRowsAreLightBlueWithABlueIcon()
     screen.resize(900, 700);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
-    MediaRowView *view = screen.rowView();
+    RowTable *view = screen.rowView();
     screen._toggleFileSelection(files.at(1));
 
     // The whole screen, so the white card lies under the rows' own colours.
@@ -457,8 +457,7 @@ void TestFileScreens::markedRowsAreLightBlueWithABlueIcon()
     };
     auto icon = [&](int row) {
         const QRect rect = view->rowRect(row);
-        const QRect box(origin + QPoint(rect.left() + MediaRowView::cellPadding, rect.center().y() - 14),
-                        QSize(28, 28));
+        const QRect box(origin + QPoint(rect.left() + RowTable::cellPadding, rect.center().y() - 14), QSize(28, 28));
         return image.copy(QRect(box.topLeft() * ratio, box.size() * ratio));
     };
     // Blue at 20 percent over the white card.
@@ -479,7 +478,7 @@ void TestFileScreens::deletingMarkedFilesKeepsTheRestInOrder()
     screen.resize(900, 700);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
-    MediaRowView *view = screen.rowView();
+    RowTable *view = screen.rowView();
     const QStringList titles = column(screen, FileListModel::FilesColumn);
     for (int row : {3, 0, 2})
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
@@ -764,7 +763,7 @@ void TestFileScreens::sizesFollowTheWindow()
     QTRY_COMPARE(screen->searchField()->width(), 360);
     QCOMPARE(screen->findChild<QWidget *>(QStringLiteral("filesCard"))->height(), 630);
     // Columns in the proportions 4, 1, 1.
-    MediaRowView *view = screen->rowView();
+    RowTable *view = screen->rowView();
     QVERIFY(qAbs(view->columnWidth(0) - 4 * view->columnWidth(1)) <= 4);
     QVERIFY(qAbs(view->columnWidth(1) - view->columnWidth(2)) <= 4);
 }

@@ -13,8 +13,8 @@
 #include "library/MediaScanner.h"
 #include "screens/PlaylistFoldersScreen.h"
 #include "widgets/FileListModel.h"
-#include "widgets/MediaRowView.h"
 #include "widgets/MessageBar.h"
+#include "widgets/RowTable.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -96,7 +96,7 @@ QStringList column(const FileListScreen &screen, int column)
     return texts;
 }
 
-QStringList rowNames(const MediaRowView *view)
+QStringList rowNames(const RowTable *view)
 {
     QStringList names;
     for (int row = 0; row < view->model()->rowCount(); ++row)
@@ -104,7 +104,7 @@ QStringList rowNames(const MediaRowView *view)
     return names;
 }
 
-QPoint rowPoint(MediaRowView *view, int row)
+QPoint rowPoint(RowTable *view, int row)
 {
     const QRect rect = view->rowRect(row);
     return QPoint(rect.left() + 120, rect.center().y());
@@ -264,7 +264,7 @@ void TestPlaylistScreens::deletingAFolderRemovesEverythingInside()
     QVERIFY(row >= 0);
     const QList<QWidget *> windowsBefore = QApplication::topLevelWidgets();
 
-    MediaRowView *view = screen.rowView();
+    RowTable *view = screen.rowView();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->buttonRect(row, 0).center());
 
     QVERIFY(!QFileInfo::exists(playlist(QStringLiteral("Doomed"))));
@@ -333,7 +333,7 @@ void TestPlaylistScreens::aDeletedFolderGoesToTheTrash()
     QVERIFY(row >= 0);
     MessageBoxAnswer answer(QMessageBox::No);
 
-    MediaRowView *view = screen.rowView();
+    RowTable *view = screen.rowView();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->buttonRect(row, 0).center());
 
     QCOMPARE(answer.questions().size(), 0);
@@ -445,7 +445,7 @@ void TestPlaylistScreens::openingAFolderAndGoingBackKeepsTheFoldersList()
     const QStringList listed = folders->folders();
     const int tapped = int(listed.indexOf(playlist(QStringLiteral("Lectures"))));
 
-    MediaRowView *view = folders->rowView();
+    RowTable *view = folders->rowView();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowPoint(view, tapped));
     auto *page = qobject_cast<PlaylistFilesScreen *>(navigator->currentScreen());
     QVERIFY(page);
@@ -592,7 +592,7 @@ void TestPlaylistScreens::floatingDeleteButtonFollowsTheSelection()
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     const QStringList files = page.files();
-    MediaRowView *view = page.rowView();
+    RowTable *view = page.rowView();
     QToolButton *button = page.deleteButton();
     auto bin = [&](int row) {
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
@@ -629,7 +629,7 @@ void TestPlaylistScreens::gesturesOnPlaylistRows()
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     const QStringList files = page.files();
-    MediaRowView *view = page.rowView();
+    RowTable *view = page.rowView();
     QVERIFY(view->buttonRect(0, FileListScreen::PlayButton).isEmpty()); // no play button here
     QVERIFY(!view->horizontalHeader()->isVisible());
 

@@ -10,30 +10,12 @@ bool isStopped(const DownloadEntry &entry)
     return isStopped(entry.status());
 }
 
-// The words the list shows for a status.
-QString statusText(const DownloadEntry &entry)
+// The words the list shows for an entry's status.
+QString entryStatusText(const DownloadEntry &entry)
 {
-    switch (entry.status()) {
-    case DownloadStatus::Pending:
-        return QStringLiteral("Pending");
-    case DownloadStatus::Starting:
-        return QStringLiteral("Starting...");
-    case DownloadStatus::Queued:
-        return QStringLiteral("Queued");
-    case DownloadStatus::Resuming:
-        return QStringLiteral("Resuming...");
-    case DownloadStatus::Downloading:
+    if (entry.status() == DownloadStatus::Downloading)
         return Progress::statusText(entry.progress().value_or(0.0));
-    case DownloadStatus::Paused:
-        return QStringLiteral("Paused");
-    case DownloadStatus::Cancelled:
-        return QStringLiteral("Cancelled");
-    case DownloadStatus::Completed:
-        return QStringLiteral("Completed");
-    case DownloadStatus::Failed:
-        return QStringLiteral("Failed");
-    }
-    return {};
+    return DownloadListModel::statusText(entry.status());
 }
 
 // How far the entry got, as shown: 0..100, nothing when unknown. Once a run has reported its first
@@ -47,6 +29,31 @@ std::optional<double> shownProgress(const DownloadEntry &entry, const JobProgres
 }
 
 } // namespace
+
+QString DownloadListModel::statusText(DownloadStatus status)
+{
+    switch (status) {
+    case DownloadStatus::Pending:
+        return QStringLiteral("Pending");
+    case DownloadStatus::Starting:
+        return QStringLiteral("Starting...");
+    case DownloadStatus::Queued:
+        return QStringLiteral("Queued");
+    case DownloadStatus::Resuming:
+        return QStringLiteral("Resuming...");
+    case DownloadStatus::Downloading:
+        return QStringLiteral("Downloading");
+    case DownloadStatus::Paused:
+        return QStringLiteral("Paused");
+    case DownloadStatus::Cancelled:
+        return QStringLiteral("Cancelled");
+    case DownloadStatus::Completed:
+        return QStringLiteral("Completed");
+    case DownloadStatus::Failed:
+        return QStringLiteral("Failed");
+    }
+    return {};
+}
 
 DownloadListModel::DownloadListModel(DownloadManager *manager, QObject *parent)
     : QAbstractTableModel(parent)
@@ -115,7 +122,7 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole)
         return failure.isEmpty() ? QVariant() : QVariant(failure);
     if (role == Qt::AccessibleTextRole && index.column() == StatusColumn && !failure.isEmpty())
-        return statusText(entry) + QStringLiteral(": ") + failure;
+        return entryStatusText(entry) + QStringLiteral(": ") + failure;
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         // Each column shows its role's text; a download in progress shows its rounded percentage,
         // a paused or stopped one its word and how far it got.
@@ -126,7 +133,7 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
                 index.column() == StatusColumn ? shownProgress(entry, job()) : std::nullopt) {
             const QString percent = QString::number(qRound(*progress)) + QLatin1Char('%');
             if (isStopped(entry))
-                return statusText(entry) + QStringLiteral(" \u00B7 ") + percent;
+                return entryStatusText(entry) + QStringLiteral(" \u00B7 ") + percent;
             const JobProgress *running = job();
             const QString details = running ? running->details() : QString();
             return details.isEmpty() ? percent : percent + QStringLiteral(" \u00B7 ") + details;
@@ -143,7 +150,7 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
     case QualityRole:
         return entry.text(EntryKey::quality, QStringLiteral("N/A"));
     case StatusRole:
-        return statusText(entry);
+        return entryStatusText(entry);
     case StatusKindRole:
         return static_cast<int>(entry.status());
     case ProgressRole: {

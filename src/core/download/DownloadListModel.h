@@ -1,5 +1,7 @@
 #pragma once
 
+#include "download/DownloadStatus.h"
+
 #include <QAbstractTableModel>
 #include <QPointer>
 
@@ -32,6 +34,9 @@ public:
     };
 
     explicit DownloadListModel(DownloadManager *manager, QObject *parent = nullptr);
+
+    // The words the list shows for a status (a download in progress shows its percentage instead).
+    static QString statusText(DownloadStatus status);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -14,7 +14,7 @@
 #include "screens/AllFilesScreen.h"
 #include "screens/AudioFilesScreen.h"
 #include "screens/PlaylistFoldersScreen.h"
-#include "screens/RecentDownloadScreen.h"
+#include "screens/RecentDownloadPage.h"
 #include "screens/SettingsDialog.h"
 #include "screens/VideoFilesScreen.h"
 #include "update/UpdateManager.h"

@@ -10,7 +10,7 @@
 
 class DownloadBar;
 class DownloadManager;
-#include "screens/RecentDownloadScreen.h"
+#include "screens/RecentDownloadPage.h"
 class SidebarEntry;
 class AboutDialog;
 class SettingsDialog;

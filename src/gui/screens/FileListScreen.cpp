@@ -9,7 +9,8 @@
 #include "library/MediaScanner.h"
 #include "widgets/EmptyListNote.h"
 #include "widgets/FileListModel.h"
-#include "widgets/MediaRowView.h"
+#include "widgets/MediaRowDelegate.h"
+#include "widgets/RowTable.h"
 
 #include <QBuffer>
 #include <QDesktopServices>
@@ -83,31 +84,32 @@ FileListScreen::FileListScreen(const Setup &setup, QWidget *parent)
     : QWidget(parent)
     , m_setup(setup)
 {
-    QList<MediaRowView::RowButton> buttons;
+    QList<RowTable::RowButton> buttons;
     FileListModel::Look look;
     look.placeholderAsset = setup.placeholderAsset;
     look.placeholderSize = setup.placeholderSize;
     look.placeholderFollowsMark = setup.placeholderFollowsMark;
     look.pictureSize = setup.pictureBox;
     if (setup.withPlayButton) {
-        buttons << MediaRowView::RowButton{PlayButton,     QStringLiteral("assets/icons/library_play.svg"),
-                                           Theme::inkSoft, QStringLiteral("Play"),
-                                           QString(),      QKeySequence(Qt::CTRL | Qt::Key_Return)};
+        buttons << RowTable::RowButton{PlayButton,     QStringLiteral("assets/icons/library_play.svg"),
+                                       Theme::inkSoft, QStringLiteral("Play"),
+                                       QString(),      QKeySequence(Qt::CTRL | Qt::Key_Return)};
         look.buttonNames << QStringLiteral("Play");
         look.markedButtonNames << QStringLiteral("Play");
     }
-    buttons << MediaRowView::RowButton{MarkButton,
-                                       QStringLiteral("assets/icons/delete.svg"),
-                                       Theme::danger,
-                                       QStringLiteral("Mark for deletion"),
-                                       QStringLiteral("Unmark"),
-                                       QKeySequence(Qt::Key_Delete)};
+    buttons << RowTable::RowButton{MarkButton,
+                                   QStringLiteral("assets/icons/delete.svg"),
+                                   Theme::danger,
+                                   QStringLiteral("Mark for deletion"),
+                                   QStringLiteral("Unmark"),
+                                   QKeySequence(Qt::Key_Delete)};
     look.buttonNames << QStringLiteral("Mark for deletion");
     look.markedButtonNames << QStringLiteral("Unmark");
 
     m_model = new FileListModel(look, this);
-    m_view = new MediaRowView;
+    m_view = new RowTable;
     m_view->setModel(m_model);
+    m_view->setItemDelegate(new MediaRowDelegate(m_view));
     m_view->setPictureBox(setup.pictureBox);
     m_view->setRowHeight(setup.rowHeight);
     if (!setup.emptyText.isEmpty())
@@ -117,9 +119,12 @@ FileListScreen::FileListScreen(const Setup &setup, QWidget *parent)
     m_view->setAccessibleDescription(
         QStringLiteral("Enter opens the file, or marks it while files are marked. Space or Delete marks it. "
                        "Ctrl+Enter plays it."));
-    connect(m_view, &MediaRowView::rowTapped, this, &FileListScreen::onRowTapped);
-    connect(m_view, &MediaRowView::rowLongPressed, this, &FileListScreen::onRowLongPressed);
-    connect(m_view, &MediaRowView::buttonClicked, this, &FileListScreen::onButtonClicked);
+    // Enter and a double-click are taps too, Space a long press.
+    for (auto tap : {&RowTable::rowTapped, &RowTable::rowActivated})
+        connect(m_view, tap, this, &FileListScreen::onRowTapped);
+    connect(m_view, &RowTable::rowLongPressed, this, &FileListScreen::onRowLongPressed);
+    connect(m_view, &RowTable::spacePressed, this, &FileListScreen::onRowLongPressed);
+    connect(m_view, &RowTable::buttonClicked, this, &FileListScreen::onButtonClicked);
 }
 
 FileListScreen::~FileListScreen() = default;

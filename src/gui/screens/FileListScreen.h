@@ -10,7 +10,7 @@
 #include <optional>
 
 class FileListModel;
-class MediaRowView;
+class RowTable;
 
 // What the metadata loop stores for one file: its record and, when the record has a picture,
 // that picture decoded and scaled for its row.
@@ -43,7 +43,7 @@ public:
     const QStringList &selection() const;
     std::optional<MediaFileInfo> record(const QString &path) const;
     bool isLoadingMetadata() const { return m_loadingMetadata; }
-    MediaRowView *rowView() const { return m_view; }
+    RowTable *rowView() const { return m_view; }
 
     // Marks the file, or unmarks it when it is marked.
     void _toggleFileSelection(const QString &path);
@@ -102,6 +102,6 @@ private:
 
     Setup m_setup;
     FileListModel *m_model;
-    MediaRowView *m_view;
+    RowTable *m_view;
     bool m_loadingMetadata = false;
 };

@@ -5,7 +5,7 @@
 #include "library/MediaScanner.h"
 #include "widgets/Card.h"
 #include "widgets/EmptyListNote.h"
-#include "widgets/MediaRowView.h"
+#include "widgets/RowTable.h"
 #include "widgets/SearchField.h"
 
 #include <QEvent>
@@ -38,7 +38,7 @@ LibraryFilesScreen::LibraryFilesScreen(const QStringList &extensions, const QStr
                                          "QHeaderView { background: transparent; }")
                           + Theme::listHeaderSection());
 
-    MediaRowView *view = rowView();
+    RowTable *view = rowView();
     view->setObjectName(QStringLiteral("filesTable"));
     view->setAccessibleName(QStringLiteral("Files"));
     // Measured in the font the sheet draws it in, like the downloads list's header.

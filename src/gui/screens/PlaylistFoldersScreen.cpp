@@ -11,7 +11,8 @@
 #include "widgets/Card.h"
 #include "widgets/EmptyListNote.h"
 #include "widgets/Icons.h"
-#include "widgets/MediaRowView.h"
+#include "widgets/MediaRowDelegate.h"
+#include "widgets/RowTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -69,7 +70,7 @@ QLabel *titleLabel(const QString &text)
 PlaylistFoldersScreen::PlaylistFoldersScreen(QWidget *parent)
     : QWidget(parent)
     , m_model(new QStandardItemModel(this))
-    , m_view(new MediaRowView)
+    , m_view(new RowTable)
 {
     setObjectName(QStringLiteral("PlaylistFoldersScreen"));
 
@@ -78,6 +79,7 @@ PlaylistFoldersScreen::PlaylistFoldersScreen(QWidget *parent)
     m_view->setAccessibleName(QStringLiteral("Playlist folders"));
     m_view->setAccessibleDescription(QStringLiteral("Enter opens the folder. Delete deletes it with its files."));
     m_view->setModel(m_model);
+    m_view->setItemDelegate(new MediaRowDelegate(m_view));
     new EmptyListNote(m_view,
                       QStringLiteral("No playlists in %1. A playlist's link downloads into a folder of its own.")
                           .arg(EmptyListNote::folderForPeople(MediaScanner::downloadFolder())));
@@ -85,12 +87,15 @@ PlaylistFoldersScreen::PlaylistFoldersScreen(QWidget *parent)
     m_view->setRowButtons({{DeleteFolderButton, binAsset, Theme::danger, QStringLiteral("Delete folder"), QString(),
                             QKeySequence(Qt::Key_Delete)}},
                           Qt::AlignRight);
-    m_view->setColumnParts({1, -(MediaRowView::buttonSide + 28)});
-    connect(m_view, &MediaRowView::rowTapped, this, [this](int row) {
-        if (row >= 0 && row < m_folders.size())
-            _openFolder(m_folders.at(row));
-    });
-    connect(m_view, &MediaRowView::buttonClicked, this, [this](int row, int) {
+    m_view->setColumnParts({1, -(RowTable::buttonSide + 28)});
+    // A tap, a double-click or Enter opens the folder.
+    for (auto open : {&RowTable::rowTapped, &RowTable::rowActivated}) {
+        connect(m_view, open, this, [this](int row) {
+            if (row >= 0 && row < m_folders.size())
+                _openFolder(m_folders.at(row));
+        });
+    }
+    connect(m_view, &RowTable::buttonClicked, this, [this](int row, int) {
         if (row >= 0 && row < m_folders.size())
             _deleteFolder(m_folders.at(row));
     });
@@ -249,7 +254,7 @@ PlaylistFilesScreen::PlaylistFilesScreen(const QString &folder, QWidget *parent)
     barLayout->addWidget(m_back);
     barLayout->addWidget(title, 1);
 
-    MediaRowView *view = rowView();
+    RowTable *view = rowView();
     view->setObjectName(QStringLiteral("playlistFiles"));
     view->setAccessibleName(QStringLiteral("Videos of ") + QFileInfo(folder).fileName());
     view->setAccessibleDescription(

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QWidget>
 
-class MediaRowView;
+class RowTable;
 class QStandardItemModel;
 class QToolButton;
 
@@ -23,7 +23,7 @@ public:
     explicit PlaylistFoldersScreen(QWidget *parent = nullptr);
 
     const QStringList &folders() const { return m_folders; }
-    MediaRowView *rowView() const { return m_view; }
+    RowTable *rowView() const { return m_view; }
 
     void _loadFolders();
     // Opens a PlaylistFilesScreen for the folder on top of the window, through the navigator.
@@ -39,7 +39,7 @@ private:
 
     QStringList m_folders;
     QStandardItemModel *m_model;
-    MediaRowView *m_view;
+    RowTable *m_view;
 };
 
 // One playlist folder's videos, as a page of its own over the whole window: a title bar with the

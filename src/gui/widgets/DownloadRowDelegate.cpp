@@ -6,7 +6,10 @@
 #include "widgets/Icons.h"
 #include "widgets/ThumbnailCache.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace {
 
@@ -16,11 +19,9 @@ const QColor text = Theme::ink;
 
 } // namespace
 
-DownloadRowDelegate::DownloadRowDelegate(std::function<QString()> selectedId, std::function<QString()> keyboardRowId,
-                                         QObject *parent)
+DownloadRowDelegate::DownloadRowDelegate(std::function<QString()> selectedId, QObject *parent)
     : QStyledItemDelegate(parent)
     , m_selectedId(std::move(selectedId))
-    , m_keyboardRowId(std::move(keyboardRowId))
 {
 }
 
@@ -59,19 +60,25 @@ int DownloadRowDelegate::statusColumnWidth(const QFont &base)
     word.setWeight(QFont::DemiBold);
     const QFontMetrics metrics(word);
     int widest = 0;
-    for (const char *status : {"Completed", "Cancelled", "Starting...", "Failed", "Paused"})
-        widest = qMax(widest, metrics.horizontalAdvance(QLatin1String(status)));
+    for (const DownloadStatus status : {DownloadStatus::Completed, DownloadStatus::Cancelled, DownloadStatus::Starting,
+                                        DownloadStatus::Failed, DownloadStatus::Paused})
+        widest = qMax(widest, metrics.horizontalAdvance(DownloadListModel::statusText(status)));
     // The word is written 4 pixels in from each side of its cell.
     measuredFor = base;
     measured = widest + 8 + 4;
     return measured;
 }
 
-QColor DownloadRowDelegate::statusColor(const QString &status)
+DownloadStatus DownloadRowDelegate::statusOf(const QModelIndex &index)
 {
-    if (status == QLatin1String("Completed"))
+    return static_cast<DownloadStatus>(index.data(DownloadListModel::StatusKindRole).toInt());
+}
+
+QColor DownloadRowDelegate::statusColor(DownloadStatus status)
+{
+    if (status == DownloadStatus::Completed)
         return {0x2E, 0x7D, 0x32};
-    if (status == QLatin1String("Failed"))
+    if (status == DownloadStatus::Failed)
         return {0xD3, 0x2F, 0x2F};
     return {0x19, 0x76, 0xD2};
 }
@@ -84,20 +91,6 @@ void DownloadRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QString id = index.data(DownloadListModel::IdRole).toString();
     if (m_selectedId && !id.isEmpty() && id == m_selectedId())
         painter->fillRect(cell, Theme::selection);
-    // One frame around the row: each cell draws its part of it.
-    if (m_keyboardRowId && !id.isEmpty() && id == m_keyboardRowId()) {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing, false);
-        painter->setPen(QPen(Theme::accent, 1));
-        const QRect edge = cell.adjusted(0, 0, -1, -1);
-        painter->drawLine(edge.topLeft(), edge.topRight());
-        painter->drawLine(edge.bottomLeft(), edge.bottomRight());
-        if (index.column() == 0)
-            painter->drawLine(edge.topLeft(), edge.bottomLeft());
-        if (index.column() == index.model()->columnCount(index.parent()) - 1)
-            painter->drawLine(edge.topRight(), edge.bottomRight());
-        painter->restore();
-    }
 
     QFont font = rowFont(option.font);
     painter->setFont(font);
@@ -120,9 +113,9 @@ void DownloadRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         if (progress.isValid()) {
             paintProgress(painter, cell, progress.toDouble(), index.data(DownloadListModel::DetailsRole).toMap(), font);
         } else if (reached.isValid()) {
-            paintStopped(painter, cell, index.data(DownloadListModel::StatusRole).toString(), reached.toDouble(), font);
+            paintStopped(painter, cell, index, reached.toDouble(), font);
         } else {
-            painter->setPen(statusColor(shown));
+            painter->setPen(statusColor(statusOf(index)));
             font.setWeight(QFont::DemiBold);
             painter->setFont(font);
             // On the title's line.
@@ -143,9 +136,27 @@ void DownloadRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->restore();
 }
 
-void DownloadRowDelegate::paintStopped(QPainter *painter, const QRect &cell, const QString &word, double reached,
+bool DownloadRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index)
+{
+    if (event->type() == QEvent::ToolTip && index.column() == DownloadListModel::FilesColumn) {
+        const QString title = index.data(Qt::DisplayRole).toString();
+        const QRect room = titleRect(option.rect);
+        if (QFontMetrics(rowFont(view->font())).horizontalAdvance(title) > room.width()) {
+            const QString reason = index.data(Qt::ToolTipRole).toString();
+            QToolTip::showText(event->globalPos(), reason.isEmpty() ? title : title + QLatin1Char('\n') + reason,
+                               view->viewport(), option.rect);
+            return true;
+        }
+    }
+    // Otherwise the row's own tooltip: a failure's reason, or none.
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+void DownloadRowDelegate::paintStopped(QPainter *painter, const QRect &cell, const QModelIndex &index, double reached,
                                        const QFont &base) const
 {
+    const QString word = index.data(DownloadListModel::StatusRole).toString();
     // The word on the first line, how far the download got below it.
     QFont wordFont = base;
     wordFont.setWeight(QFont::DemiBold);
@@ -156,7 +167,7 @@ void DownloadRowDelegate::paintStopped(QPainter *painter, const QRect &cell, con
     const int top = cell.top() + (cell.height() - wordHeight - 2 - percentHeight) / 2;
     const QRect wordRect(cell.left() + 4, top, cell.width() - 8, wordHeight);
     painter->setFont(wordFont);
-    painter->setPen(statusColor(word));
+    painter->setPen(statusColor(statusOf(index)));
     painter->drawText(wordRect, Qt::AlignCenter,
                       QFontMetrics(wordFont).elidedText(word, Qt::ElideRight, wordRect.width()));
     painter->setFont(percentFont);

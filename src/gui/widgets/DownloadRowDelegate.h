@@ -1,13 +1,15 @@
 #pragma once
 
+#include "download/DownloadStatus.h"
+
 #include <QStyledItemDelegate>
 
 #include <functional>
 
 // Paints one cell of the downloads table: thumbnail and title, centred texts, the status word in
 // its colour or the progress bar with its percentage, and the "more" dots. The selected download's
-// row gets the selection colour; the row the keyboard is on, while the keyboard moves in the list,
-// a frame around the whole row.
+// row gets the selection colour (the table frames the row the keyboard is on). A title cut short
+// with "…" is shown whole in its tooltip, with a failure's reason below it.
 class DownloadRowDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -16,16 +18,18 @@ public:
     static constexpr int rowHeight = 68;
     static constexpr int thumbnailSide = 40;
 
-    // `selectedId` names the selected download, `keyboardRowId` the download whose row the keyboard
-    // is on (empty while the mouse was used last); either may be empty.
-    explicit DownloadRowDelegate(std::function<QString()> selectedId, std::function<QString()> keyboardRowId = {},
-                                 QObject *parent = nullptr);
+    // `selectedId` names the selected download (empty when none is).
+    explicit DownloadRowDelegate(std::function<QString()> selectedId, QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
     // The colour of a status word.
-    static QColor statusColor(const QString &status);
+    static QColor statusColor(DownloadStatus status);
+    // The status of the row of `index`.
+    static DownloadStatus statusOf(const QModelIndex &index);
     // Where a row's thumbnail is drawn in its Files cell.
     static QRect pictureRect(const QRect &cell);
     // Where a row's title is written in its Files cell, and in which font.
@@ -36,7 +40,7 @@ public:
 
 private:
     // A paused or stopped download: its word and how far it got.
-    void paintStopped(QPainter *painter, const QRect &cell, const QString &word, double reached,
+    void paintStopped(QPainter *painter, const QRect &cell, const QModelIndex &index, double reached,
                       const QFont &base) const;
     // The bar, then the percentage with the time left, the sizes and the speed (or the step after
     // the download), each line as long as the cell allows.
@@ -44,5 +48,4 @@ private:
                        const QFont &base) const;
 
     std::function<QString()> m_selectedId;
-    std::function<QString()> m_keyboardRowId;
 };

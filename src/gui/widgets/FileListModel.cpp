@@ -2,7 +2,7 @@
 
 #include "app/Theme.h"
 #include "widgets/Icons.h"
-#include "widgets/MediaRowView.h"
+#include "widgets/RowTable.h"
 
 #include <QFont>
 
@@ -42,7 +42,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
         return path;
     case HasRecordRole:
         return info != nullptr;
-    case MediaRowView::MarkedRole:
+    case RowTable::MarkedRole:
         return marked;
     default:
         break;

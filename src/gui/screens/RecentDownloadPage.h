@@ -1,5 +1,8 @@
 #pragma once
 
+#include "widgets/RowActions.h"
+#include "widgets/RowTable.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -12,7 +15,6 @@ class DownloadManager;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QTableView;
 class QToolButton;
 
 // The "Recents" screen: every download of the application's engine, newest first, with its
@@ -21,9 +23,10 @@ class QToolButton;
 // afresh on each visit and shows the engine that the main window owns.
 //
 // The search field and the filter button's status menu narrow the rows shown (DownloadFilter). A
-// row's menu (its "more" button, or a right-click) opens, shows, copies, retries or removes its
-// download; a double-click or Enter on a completed row opens its file, and Delete removes the
-// selected row like the bin.
+// row's menu (its "more" button, a right-click or the menu key) opens, shows, copies, retries or
+// removes its download (RowActions); a double-click or Enter on a completed row opens its file,
+// Space pauses or resumes the selected download, and Delete removes it like the bin. The list is a
+// RowTable, which moves and frames the keyboard's row.
 class RecentDownloadPage : public QWidget
 {
     Q_OBJECT
@@ -41,12 +44,6 @@ public:
     void resumeDownload(const QString &id);
     void cancelDownload(const QString &id);
     void deleteDownload(const QString &id);
-    // Runs a failed or stopped download again in place, continuing what it had (like resume).
-    void retryDownload(const QString &id);
-    // Opens a completed download's file with the desktop's program for it.
-    void openDownload(const QString &id);
-    void showDownloadInFolder(const QString &id);
-    void copyDownloadLink(const QString &id);
     // The row menu of a download, opened at a point of the screen; it is also rowMenu() until it
     // closes.
     void openRowMenu(const QString &id, const QPoint &globalPos);
@@ -54,7 +51,7 @@ public:
     // The filter button's menu of statuses.
     QMenu *filterMenu() const { return m_filterMenu; }
 
-    QTableView *table() const { return m_table; }
+    RowTable *table() const { return m_table; }
     DownloadListModel *model() const { return m_model; }
     // What the table shows of model().
     DownloadFilter *filter() const { return m_filter; }
@@ -72,7 +69,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *_buildSecondBar();
@@ -80,16 +76,16 @@ private:
                                 std::function<void(const QString &)> action);
     QToolButton *_buildToolFilterIcon(std::function<void()> action);
     void refreshToolButtons();
-    void layoutColumns();
     // Repaints the squares of the rows on screen that show the picture at `url`.
     void showThumbnail(const QString &url);
     // The id of a row of the table (which shows filter()).
     QString idOfRow(const QModelIndex &index) const;
     void refreshNoMatch();
     void filterChanged();
-    // Up, Down, Home, End, Page Up and Page Down in the table move the selection with the row the
-    // keyboard is on; true when `key` was one of them.
-    bool moveByKey(int key);
+    // The table's row of the selected download, or -1 (none, or hidden by the filter).
+    int selectedRow() const;
+    // A double-click on a row, or Enter: selects it, and opens a completed download's file.
+    void activateRow(int row, int column);
     // Space: pauses the selected download while it runs, resumes it when it does not.
     void pauseOrResumeSelected();
 
@@ -98,12 +94,12 @@ private:
     std::optional<QString> _selectedId;
     DownloadListModel *m_model;
     DownloadFilter *m_filter;
-    QTableView *m_table;
+    RowActions m_actions;
+    RowTable *m_table;
     QLabel *m_noMatch = nullptr;
     QMenu *m_filterMenu = nullptr;
     QLineEdit *m_search = nullptr;
     QWidget *m_card = nullptr;
     QList<QToolButton *> m_tools;
     QPointer<QMenu> m_rowMenu;
-    bool m_keyboardMoved = false;
 };

@@ -1,38 +1,25 @@
-#include "RecentDownloadScreen.h"
+#include "RecentDownloadPage.h"
 
-#include "app/FileLauncher.h"
 #include "app/Theme.h"
-#include "app/utils.h"
 #include "base/DetachedTask.h"
 #include "download/DownloadFilter.h"
 #include "download/DownloadListModel.h"
 #include "download/DownloadManager.h"
-#include "download/RunPlan.h"
 #include "widgets/Card.h"
 #include "widgets/DownloadRowDelegate.h"
 #include "widgets/Icons.h"
-#include "widgets/ListHeader.h"
+#include "widgets/RowTable.h"
 #include "widgets/SearchField.h"
 #include "widgets/ThumbnailCache.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QClipboard>
-#include <QContextMenuEvent>
-#include <QEvent>
-#include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHelpEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QShortcut>
-#include <QTableView>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
@@ -43,7 +30,8 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
     , m_onDownloadSelected(std::move(onDownloadSelected))
     , m_model(new DownloadListModel(manager, this))
     , m_filter(new DownloadFilter(this))
-    , m_table(new QTableView)
+    , m_actions(manager, this)
+    , m_table(new RowTable)
 {
     setObjectName(QStringLiteral("RecentDownloadPage"));
 
@@ -54,72 +42,55 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
     // the style sheet machinery too.
     m_table->setFrameShape(QFrame::NoFrame);
     m_table->viewport()->setAutoFillBackground(false);
-    m_table->setHorizontalHeader(new ListHeader(m_table));
     m_table->horizontalHeader()->setStyleSheet(Theme::listHeaderSection());
     // The header measures its sections in its own font made bold, whatever the sheet draws them
     // in: given the sheet's font, it loads no other font for that.
     m_table->horizontalHeader()->setFont(Theme::listHeaderFont(m_table->horizontalHeader()->font()));
     m_table->setAccessibleName(QStringLiteral("Downloads"));
-    // The headers are set up before the model comes: a vertical header still shown would measure
-    // every row's number for its width when the model is set.
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->verticalHeader()->setDefaultSectionSize(DownloadRowDelegate::rowHeight);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->setRowHeight(DownloadRowDelegate::rowHeight);
+    // The rows paint no hover: the pointer moving over the list repaints nothing.
+    m_table->setRowHover(false);
+    m_table->setKeyboardFrame(RowTable::KeyboardFrame::Square);
     m_filter->setSourceModel(m_model);
     m_table->setModel(m_filter);
-    m_table->setItemDelegate(new DownloadRowDelegate([this] { return _selectedId.value_or(QString()); },
-                                                     [this] { return keyboardRowId(); }, m_table));
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    // Tab leaves the list (the arrows move in it).
-    m_table->setTabKeyNavigation(false);
-    m_table->setShowGrid(false);
-    m_table->setWordWrap(false);
-    m_table->setMouseTracking(false);
-    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_table->horizontalHeader()->setAccessibleName(QStringLiteral("Columns"));
-    m_table->horizontalHeader()->setHighlightSections(false);
-    m_table->horizontalHeader()->setSectionsClickable(false);
-    m_table->viewport()->installEventFilter(this);
-    // The menu key opens the menu of the current row.
-    m_table->installEventFilter(this);
-    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
-        const QString id = idOfRow(index);
+    m_table->setItemDelegate(new DownloadRowDelegate([this] { return _selectedId.value_or(QString()); }, m_table));
+    // Files takes four parts of the width, the other four columns one part each, but never less
+    // than their whole header (nor, for Status, than its longest word).
+    m_table->setColumns({.parts = {4, 1, 1, 1, 1},
+                         .fill = DownloadListModel::FilesColumn,
+                         .wholeHeaders = true,
+                         .least = [this](int column) {
+                             return column == DownloadListModel::StatusColumn
+                                 ? DownloadRowDelegate::statusColumnWidth(m_table->font())
+                                 : 0;
+                         }});
+    // Tab into the list starts on the selected download.
+    m_table->setEntryRow([this] { return selectedRow(); });
+    connect(m_table, &RowTable::rowTapped, this, [this](int row, int column) {
+        const QString id = idOfRow(m_filter->index(row, 0));
         if (id.isEmpty())
             return;
         selectDownload(id);
-        if (index.column() == DownloadListModel::ActionColumn) {
+        if (column == DownloadListModel::ActionColumn) {
             // The menu hangs below the row's dots.
-            const QRect cell = m_table->visualRect(index);
+            const QRect cell = m_table->visualRect(m_filter->index(row, column));
             openRowMenu(id, m_table->viewport()->mapToGlobal(cell.bottomLeft()));
         }
     });
-    // A double-click, or Enter, on a completed row opens its file; on any row it selects it.
-    connect(m_table, &QTableView::activated, this, [this](const QModelIndex &index) {
-        const QString id = idOfRow(index);
+    connect(m_table, &RowTable::rowActivated, this, &RecentDownloadPage::activateRow);
+    connect(m_table, &RowTable::keyboardMoved, this,
+            [this](int row) { selectDownload(idOfRow(m_filter->index(row, 0))); });
+    connect(m_table, &RowTable::menuRequested, this, [this](int row, const QPoint &globalPosition) {
+        const QString id = idOfRow(m_filter->index(row, 0));
         if (id.isEmpty())
             return;
         selectDownload(id);
-        if (index.column() != DownloadListModel::ActionColumn
-            && index.data(DownloadListModel::StatusKindRole).toInt() == static_cast<int>(DownloadStatus::Completed))
-            openDownload(id);
+        openRowMenu(id, globalPosition);
     });
-    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        const QString id = idOfRow(m_table->indexAt(pos));
-        if (id.isEmpty())
-            return;
-        selectDownload(id);
-        openRowMenu(id, m_table->viewport()->mapToGlobal(pos));
-    });
-    // Space in the table pauses or resumes the selected download.
-    auto *pauseOrResume = new QShortcut(Qt::Key_Space, m_table, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(pauseOrResume, &QShortcut::activated, this, &RecentDownloadPage::pauseOrResumeSelected);
+    connect(m_table, &RowTable::spacePressed, this, &RecentDownloadPage::pauseOrResumeSelected);
     // Delete in the table removes the selected download, like the bin; in the search field it
     // stays a key of the text.
-    auto *remove = new QShortcut(QKeySequence::Delete, m_table, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(remove, &QShortcut::activated, this, [this] {
+    connect(m_table, &RowTable::deletePressed, this, [this] {
         if (!_selectedId)
             return;
         deleteDownload(*_selectedId);
@@ -143,7 +114,12 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
     cardLayout->setContentsMargins(Theme::cardMargins);
     cardLayout->addWidget(m_table);
 
-    m_noMatch = new QLabel(m_table->viewport());
+    // The words lie over the whole list, in a layout of its own that constrains nothing.
+    m_noMatch = new QLabel;
+    auto *over = new QVBoxLayout(m_table->viewport());
+    over->setSizeConstraint(QLayout::SetNoConstraint);
+    over->setContentsMargins(0, 0, 0, 0);
+    over->addWidget(m_noMatch);
     m_noMatch->setObjectName(QStringLiteral("noMatchLabel"));
     m_noMatch->setAlignment(Qt::AlignCenter);
     m_noMatch->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(Theme::inkSoft.name()));
@@ -300,78 +276,13 @@ void RecentDownloadPage::cancelDownload(const QString &id)
 
 void RecentDownloadPage::deleteDownload(const QString &id)
 {
-    m_manager->deleteDownload(id);
-}
-
-void RecentDownloadPage::retryDownload(const QString &id)
-{
-    startDetached(m_manager->resumeDownload(id), QStringLiteral("Retry"));
-}
-
-namespace {
-
-// The finished file of a download, when it is still where the download put it.
-QString finishedFile(const DownloadManager *manager, const QString &id)
-{
-    const int index = manager->indexOf(id);
-    if (index < 0)
-        return {};
-    const QString path = manager->downloads().at(index).filePath();
-    return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
-}
-
-// The address a download came from, or empty.
-QString sourceOf(const DownloadManager *manager, const QString &id)
-{
-    const int index = manager->indexOf(id);
-    if (index < 0)
-        return {};
-    const DownloadEntry &entry = manager->downloads().at(index);
-    return RunPlan::sourceAddress(entry.url(), entry.videoId());
-}
-
-} // namespace
-
-void RecentDownloadPage::openDownload(const QString &id)
-{
-    const QString path = finishedFile(m_manager, id);
-    if (path.isEmpty()) {
-        showMessage(this, QStringLiteral("The file is no longer there"));
-        return;
-    }
-    if (!FileLauncher::openFile(path))
-        showMessage(this, QStringLiteral("No program could open the file"));
-}
-
-void RecentDownloadPage::showDownloadInFolder(const QString &id)
-{
-    const QString path = finishedFile(m_manager, id);
-    if (path.isEmpty()) {
-        showMessage(this, QStringLiteral("The file is no longer there"));
-        return;
-    }
-    if (FileLauncher::showInFolder)
-        FileLauncher::showInFolder(path);
-}
-
-void RecentDownloadPage::copyDownloadLink(const QString &id)
-{
-    const QString address = sourceOf(m_manager, id);
-    if (address.isEmpty())
-        return;
-    QGuiApplication::clipboard()->setText(address);
-    showMessage(this, QStringLiteral("Link copied"));
+    m_actions.remove(id);
 }
 
 void RecentDownloadPage::openRowMenu(const QString &id, const QPoint &globalPos)
 {
-    const int index = m_manager->indexOf(id);
-    if (index < 0)
+    if (m_manager->indexOf(id) < 0)
         return;
-    const DownloadStatus status = m_manager->downloads().at(index).status();
-    const bool completed = status == DownloadStatus::Completed;
-    const bool hasFile = completed && !finishedFile(m_manager, id).isEmpty();
-
     if (m_rowMenu)
         m_rowMenu->close();
     auto *menu = new QMenu(this);
@@ -379,17 +290,7 @@ void RecentDownloadPage::openRowMenu(const QString &id, const QPoint &globalPos)
     menu->setAccessibleName(QStringLiteral("Download actions"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     Theme::setUpMenu(menu);
-    QAction *open = menu->addAction(QStringLiteral("Open"), this, [this, id] { openDownload(id); });
-    open->setEnabled(hasFile);
-    QAction *show = menu->addAction(QStringLiteral("Show in folder"), this, [this, id] { showDownloadInFolder(id); });
-    show->setEnabled(hasFile);
-    QAction *copy = menu->addAction(QStringLiteral("Copy link"), this, [this, id] { copyDownloadLink(id); });
-    copy->setEnabled(!sourceOf(m_manager, id).isEmpty());
-    if (status == DownloadStatus::Failed || status == DownloadStatus::Cancelled)
-        menu->addAction(QStringLiteral("Retry"), this, [this, id] { retryDownload(id); });
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("Remove from list"), this, [this, id] {
-        deleteDownload(id);
+    m_actions.fillMenu(menu, id, [this, id] {
         if (_selectedId == id)
             selectDownload(std::nullopt);
     });
@@ -437,47 +338,26 @@ void RecentDownloadPage::refreshNoMatch()
     if (!text.isEmpty()) {
         m_noMatch->setText(text);
         m_noMatch->setAccessibleName(text);
-        m_noMatch->setGeometry(m_table->viewport()->rect());
     }
     m_noMatch->setVisible(!text.isEmpty());
 }
 
-bool RecentDownloadPage::moveByKey(int key)
+int RecentDownloadPage::selectedRow() const
 {
-    const int rows = m_filter->rowCount();
-    if (rows == 0)
-        return false;
-    const int current = m_table->currentIndex().isValid() ? m_table->currentIndex().row() : -1;
-    const int page = qMax(1, m_table->viewport()->height() / DownloadRowDelegate::rowHeight - 1);
-    int row = current;
-    switch (key) {
-    case Qt::Key_Up:
-        row = current < 0 ? 0 : current - 1;
-        break;
-    case Qt::Key_Down:
-        row = current + 1;
-        break;
-    case Qt::Key_PageUp:
-        row = current - page;
-        break;
-    case Qt::Key_PageDown:
-        row = current < 0 ? page - 1 : current + page;
-        break;
-    case Qt::Key_Home:
-        row = 0;
-        break;
-    case Qt::Key_End:
-        row = rows - 1;
-        break;
-    default:
-        return false;
-    }
-    const QModelIndex index = m_filter->index(qBound(0, row, rows - 1), DownloadListModel::FilesColumn);
-    m_keyboardMoved = true;
-    m_table->setCurrentIndex(index);
-    m_table->scrollTo(index);
-    selectDownload(idOfRow(index));
-    return true;
+    const int row = _selectedId ? m_model->rowOf(*_selectedId) : -1;
+    return row < 0 ? -1 : m_filter->mapFromSource(m_model->index(row, 0)).row();
+}
+
+void RecentDownloadPage::activateRow(int row, int column)
+{
+    const QModelIndex index = m_filter->index(row, DownloadListModel::FilesColumn);
+    const QString id = idOfRow(index);
+    if (id.isEmpty())
+        return;
+    selectDownload(id);
+    if (column != DownloadListModel::ActionColumn
+        && index.data(DownloadListModel::StatusKindRole).toInt() == static_cast<int>(DownloadStatus::Completed))
+        m_actions.open(id);
 }
 
 void RecentDownloadPage::pauseOrResumeSelected()
@@ -506,9 +386,8 @@ void RecentDownloadPage::pauseOrResumeSelected()
 
 QString RecentDownloadPage::keyboardRowId() const
 {
-    if (!m_keyboardMoved || !m_table->hasFocus())
-        return {};
-    return idOfRow(m_table->currentIndex());
+    const int row = m_table->keyboardRow();
+    return row < 0 ? QString() : idOfRow(m_filter->index(row, 0));
 }
 
 void RecentDownloadPage::resizeEvent(QResizeEvent *event)
@@ -517,66 +396,6 @@ void RecentDownloadPage::resizeEvent(QResizeEvent *event)
     const QWidget *top = window();
     m_search->setFixedWidth(qMax(160, static_cast<int>(top->width() * 0.3)));
     m_card->setFixedHeight(qMax(240, static_cast<int>(top->height() * 0.7)));
-}
-
-bool RecentDownloadPage::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_table && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && moveByKey(key->key()))
-            return true;
-    }
-    // Tab into the table shows the row the keyboard is on (the selected one, or the first); a
-    // click hides it, and so does leaving the table.
-    if (watched == m_table && event->type() == QEvent::FocusIn) {
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) {
-            m_keyboardMoved = true;
-            const int selectedRow = _selectedId ? m_model->rowOf(*_selectedId) : -1;
-            QModelIndex index =
-                selectedRow >= 0 ? m_filter->mapFromSource(m_model->index(selectedRow, 0)) : QModelIndex();
-            if (!index.isValid())
-                index = m_table->currentIndex().isValid() ? m_table->currentIndex() : m_filter->index(0, 0);
-            if (index.isValid())
-                m_table->setCurrentIndex(index);
-        }
-        m_table->viewport()->update();
-    }
-    if (watched == m_table && event->type() == QEvent::FocusOut)
-        m_table->viewport()->update();
-    if (watched == m_table->viewport() && event->type() == QEvent::MouseButtonPress)
-        m_keyboardMoved = false;
-    // A title cut short with "…" is shown whole in its tooltip (with a failure's reason below it).
-    if (watched == m_table->viewport() && event->type() == QEvent::ToolTip) {
-        const auto *help = static_cast<QHelpEvent *>(event);
-        const QModelIndex index = m_table->indexAt(help->pos());
-        if (index.column() == DownloadListModel::FilesColumn) {
-            const QString title = index.data(Qt::DisplayRole).toString();
-            const QRect room = DownloadRowDelegate::titleRect(m_table->visualRect(index));
-            if (QFontMetrics(DownloadRowDelegate::rowFont(m_table->font())).horizontalAdvance(title) > room.width()) {
-                const QString reason = index.data(Qt::ToolTipRole).toString();
-                QToolTip::showText(help->globalPos(), reason.isEmpty() ? title : title + QLatin1Char('\n') + reason,
-                                   m_table->viewport(), m_table->visualRect(index));
-                return true;
-            }
-        }
-    }
-    if (watched == m_table->viewport() && event->type() == QEvent::Resize) {
-        layoutColumns();
-        m_noMatch->setGeometry(m_table->viewport()->rect());
-    }
-    if (watched == m_table && event->type() == QEvent::ContextMenu
-        && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
-        const QModelIndex current = m_table->currentIndex();
-        const QString id = idOfRow(current);
-        if (!id.isEmpty()) {
-            selectDownload(id);
-            const QRect row = m_table->visualRect(current.siblingAtColumn(DownloadListModel::FilesColumn));
-            openRowMenu(id, m_table->viewport()->mapToGlobal(row.bottomLeft()));
-        }
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void RecentDownloadPage::showThumbnail(const QString &url)
@@ -592,23 +411,4 @@ void RecentDownloadPage::showThumbnail(const QString &url)
         if (files.data(DownloadListModel::ThumbnailRole).toString() == url)
             viewport->update(DownloadRowDelegate::pictureRect(m_table->visualRect(files)));
     }
-}
-
-void RecentDownloadPage::layoutColumns()
-{
-    // Files takes four parts of the width, the other four columns one part each, but never less
-    // than their whole header (nor, for Status, than its longest word).
-    const int width = m_table->viewport()->width();
-    const int part = width / 8;
-    const QFontMetrics header(Theme::listHeaderFont(m_table->horizontalHeader()->font()));
-    int rest = width;
-    for (int column = DownloadListModel::DurationColumn; column < DownloadListModel::ColumnCount; ++column) {
-        const QString name = m_filter->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-        int columnWidth = qMax(part, header.horizontalAdvance(name) + 2 * Theme::listHeaderPadding + 6);
-        if (column == DownloadListModel::StatusColumn)
-            columnWidth = qMax(columnWidth, DownloadRowDelegate::statusColumnWidth(m_table->font()));
-        m_table->setColumnWidth(column, columnWidth);
-        rest -= columnWidth;
-    }
-    m_table->setColumnWidth(DownloadListModel::FilesColumn, rest);
 }
