@@ -8,6 +8,7 @@
 #include "download/DownloadManager.h"
 #include "download/HistoryStore.h"
 #include "screens/RecentDownloadPage.h"
+#include "widgets/ThumbnailCache.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -125,7 +126,8 @@ int main(int argc, char **argv)
 
     DownloadManager manager;
     manager.loadDownloadHistory();
-    RecentDownloadPage page(&manager, {});
+    ThumbnailCache thumbnails(ThumbnailCache::defaultFolder());
+    RecentDownloadPage page(&manager, FileLauncher(), thumbnails, {});
     page.resize(1000, 760);
     page.show();
     QTableView *table = page.table();

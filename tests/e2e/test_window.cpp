@@ -1,6 +1,7 @@
 // End to end through the window: an address on the clipboard, "Paste Link", and the download
 // running to "Completed" in the recent downloads page, with real yt-dlp and ffmpeg.
 
+#include "DashboardWindow.h"
 #include "FixtureServer.h"
 #include "Selectors.h"
 #include "TestMainGui.h"
@@ -73,7 +74,7 @@ void TestWindow::pastedAddressDownloadsToCompleted()
     QTemporaryDir save;
     Preferences::instance().setText(QStringLiteral("downloadPath"), save.path());
 
-    DashboardScreen window;
+    testsupport::DashboardWindow window(testsupport::quietWindowOptions());
     window.resize(1180, 760);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -141,7 +142,7 @@ void TestWindow::eachDownloadKeepsTheChoicesOfItsPaste()
     Preferences::instance().setText(QStringLiteral("downloadType"), QStringLiteral("Audio"));
     Preferences::instance().setText(QStringLiteral("audioFormat"), QStringLiteral("mp3"));
 
-    DashboardScreen window;
+    testsupport::DashboardWindow window(testsupport::quietWindowOptions());
     window.resize(1180, 760);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -2,6 +2,7 @@
 // the same pixels as decoding or drawing them here, found for exactly what they were made for,
 // and enough of them that the dashboard's first frames decode and draw nothing.
 
+#include "DashboardWindow.h"
 #include "TestMainGui.h"
 #include "app/QuorApp.h"
 #include "app/Theme.h"
@@ -46,7 +47,7 @@ void TestBuiltPictures::initTestCase()
 void TestBuiltPictures::dashboardDecodesAndDrawsNothing()
 {
     QCOMPARE(Icons::drawnFromSvg(), 0);
-    DashboardScreen window;
+    testsupport::DashboardWindow window(testsupport::quietWindowOptions());
     window.resize(1240, 800);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

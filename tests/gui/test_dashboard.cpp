@@ -1,6 +1,7 @@
 // The main window on the offscreen platform: sidebar and screens, the download bar's selectors
 // and preference keys, the paste action, the recent downloads page and its selection.
 
+#include "DashboardWindow.h"
 #include "FakeYtDlp.h"
 #include "FixtureServer.h"
 #include "SilentServer.h"
@@ -123,6 +124,31 @@ bool choose(DropdownButtonWithOverlay *selector, const QString &text)
     return false;
 }
 
+// What the windows of these tests open on the desktop and which folder they are given, as each
+// test sets it; nothing opens and no folder is picked by default.
+std::function<bool(const QUrl &)> openUrlDouble;
+std::function<void(const QString &)> showInFolderDouble;
+DownloadBar::PickFolder pickFolderDouble;
+
+DownloadBar::PickFolder pickFolderHook()
+{
+    return [](QWidget *parent, const QString &start) {
+        return pickFolderDouble ? pickFolderDouble(parent, start) : std::optional<QString>();
+    };
+}
+
+AppContext::Options windowOptions()
+{
+    AppContext::Options options = testsupport::quietWindowOptions();
+    options.hooks.files.openUrl = [](const QUrl &url) { return openUrlDouble && openUrlDouble(url); };
+    options.hooks.files.showInFolder = [](const QString &path) {
+        if (showInFolderDouble)
+            showInFolderDouble(path);
+    };
+    options.hooks.pickFolder = pickFolderHook();
+    return options;
+}
+
 QString messageShown(QWidget *window)
 {
     MessageBar *bar = window->findChild<MessageBar *>();
@@ -217,7 +243,7 @@ void TestDashboard::init()
     HistoryStore::instance().clear();
     QDir().mkpath(downloads());
     QApplication::clipboard()->clear();
-    DownloadBar::folderPicker = [](QWidget *, const QString &) { return std::optional<QString>(); };
+    pickFolderDouble = [](QWidget *, const QString &) { return std::optional<QString>(); };
 }
 
 void TestDashboard::cleanup()
@@ -227,7 +253,7 @@ void TestDashboard::cleanup()
 
 std::unique_ptr<DashboardScreen> TestDashboard::makeWindow()
 {
-    auto window = std::make_unique<DashboardScreen>();
+    std::unique_ptr<DashboardScreen> window = std::make_unique<testsupport::DashboardWindow>(windowOptions());
     window->resize(1180, 760);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
@@ -504,7 +530,7 @@ void TestDashboard::pasteTests()
     QWidget window;
     window.resize(900, 300);
     QStringList received;
-    auto *bar = new DownloadBar([&received](const QString &url) { received << url; }, &window);
+    auto *bar = new DownloadBar([&received](const QString &url) { received << url; }, pickFolderHook(), &window);
     window.show();
     QApplication::clipboard()->setText(clipboard);
     QTest::mouseClick(bar->pasteButton(), Qt::LeftButton);
@@ -600,7 +626,7 @@ void TestDashboard::selectorsWriteExactlyTheirKeys()
 
     QWidget window;
     window.resize(1100, 300);
-    auto bar = std::make_unique<DownloadBar>(nullptr, &window);
+    auto bar = std::make_unique<DownloadBar>(nullptr, pickFolderHook(), &window);
     bar->_loadPrefs();
     window.show();
     ConsoleCapture capture;
@@ -610,17 +636,17 @@ void TestDashboard::selectorsWriteExactlyTheirKeys()
     };
     for (const QString &step : steps) {
         if (step == QLatin1String("restart")) {
-            bar = std::make_unique<DownloadBar>(nullptr, &window);
+            bar = std::make_unique<DownloadBar>(nullptr, pickFolderHook(), &window);
             bar->_loadPrefs();
             bar->show();
         } else if (step == QLatin1String("nodownloads")) {
             QVERIFY(QDir(downloadsPath).removeRecursively());
         } else if (step == QLatin1String("cancel")) {
-            DownloadBar::folderPicker = [](QWidget *, const QString &) { return std::optional<QString>(); };
+            pickFolderDouble = [](QWidget *, const QString &) { return std::optional<QString>(); };
             QVERIFY(choose(bar->saveToSelector(), QStringLiteral("Custom Folder...")));
         } else if (step.startsWith(QLatin1String("pick:"))) {
             const QString folder = step.mid(5);
-            DownloadBar::folderPicker = [folder](QWidget *, const QString &) { return std::optional<QString>(folder); };
+            pickFolderDouble = [folder](QWidget *, const QString &) { return std::optional<QString>(folder); };
             QVERIFY(choose(bar->saveToSelector(), QStringLiteral("Custom Folder...")));
         } else if (step.startsWith(QLatin1String("check:"))) {
             QCOMPARE(shownNow(), step.mid(6).split(QLatin1Char(':')));
@@ -673,7 +699,7 @@ void TestDashboard::saveToNamesTheStoredFolderAfterARestart()
     {
         auto window = makeWindow();
         QVERIFY(window);
-        DownloadBar::folderPicker = [folder](QWidget *, const QString &) { return std::optional<QString>(folder); };
+        pickFolderDouble = [folder](QWidget *, const QString &) { return std::optional<QString>(folder); };
         QVERIFY(choose(window->downloadBar()->saveToSelector(),
                        picked.isEmpty() ? QStringLiteral("Downloads") : QStringLiteral("Custom Folder...")));
         QCOMPARE(window->downloadBar()->saveToSelector()->value(), shown);
@@ -683,7 +709,7 @@ void TestDashboard::saveToNamesTheStoredFolderAfterARestart()
     QCOMPARE(again->downloadBar()->saveToSelector()->value(), shown);
     // Choosing a folder again starts in the one in use.
     QString startedIn;
-    DownloadBar::folderPicker = [&startedIn](QWidget *, const QString &start) {
+    pickFolderDouble = [&startedIn](QWidget *, const QString &start) {
         startedIn = start;
         return std::optional<QString>();
     };
@@ -890,7 +916,7 @@ void TestDashboard::typeChangeLeavesNoListOfTheOtherType()
     QDir(downloads()).removeRecursively(); // no downloadPath key: the keys below are all there is
     QWidget window;
     window.resize(1100, 400);
-    auto *bar = new DownloadBar(nullptr, &window);
+    auto *bar = new DownloadBar(nullptr, pickFolderHook(), &window);
     bar->_loadPrefs();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -999,7 +1025,7 @@ void TestDashboard::storedValuesOfTheWrongTypeReadAsDefaults()
 
     QWidget window;
     window.resize(1100, 300);
-    auto *bar = new DownloadBar(nullptr, &window);
+    auto *bar = new DownloadBar(nullptr, pickFolderHook(), &window);
     bar->_loadPrefs();
     window.show();
     QCOMPARE(
@@ -1141,16 +1167,16 @@ struct LaunchRecord
     bool opens = true;
     LaunchRecord()
     {
-        FileLauncher::openUrl = [this](const QUrl &url) {
+        openUrlDouble = [this](const QUrl &url) {
             opened << url;
             return opens;
         };
-        FileLauncher::showInFolder = [this](const QString &path) { shown << path; };
+        showInFolderDouble = [this](const QString &path) { shown << path; };
     }
     ~LaunchRecord()
     {
-        FileLauncher::openUrl = &FileLauncher::desktopOpenUrl;
-        FileLauncher::showInFolder = &FileLauncher::desktopShowInFolder;
+        openUrlDouble = nullptr;
+        showInFolderDouble = nullptr;
     }
 };
 
@@ -1351,7 +1377,7 @@ void TestDashboard::everyTextFitsAtEverySize()
     QFETCH(QSize, size);
     QFETCH(bool, twoRows);
     QFETCH(bool, wholeCaptions);
-    auto window = std::make_unique<DashboardScreen>();
+    auto window = std::make_unique<testsupport::DashboardWindow>(windowOptions());
     window->resize(size);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -1425,7 +1451,7 @@ void TestDashboard::cutTitlesAndFoldersShowWholeInTooltips()
 void TestDashboard::placeholderIsDrawnForEveryScale()
 {
     for (const qreal scale : {1.0, 2.0}) {
-        const QPixmap pixmap = ThumbnailCache::instance().placeholder(40, scale);
+        const QPixmap pixmap = ThumbnailCache(QString()).placeholder(40, scale);
         QCOMPARE(pixmap.devicePixelRatio(), scale);
         const QImage image = pixmap.toImage();
         QCOMPARE(image.size(), QSize(qRound(40 * scale), qRound(40 * scale)));
@@ -1589,7 +1615,9 @@ void TestDashboard::keysMoveTheSelectionAndPauseOrResume()
     QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
     QTRY_COMPARE_WITH_TIMEOUT(table->model()->rowCount(), 4, 30000);
     const QString running = idAt(0);
-    const auto statusOf = [engine](const QString &id) { return engine->downloads().at(engine->indexOf(id)).text(EntryKey::status); };
+    const auto statusOf = [engine](const QString &id) {
+        return engine->downloads().at(engine->indexOf(id)).text(EntryKey::status);
+    };
     QTRY_VERIFY_WITH_TIMEOUT(statusOf(running).endsWith(QLatin1Char('%')), 30000);
     table->setFocus(Qt::TabFocusReason);
     QTest::keyClick(table, Qt::Key_Home);
@@ -2014,7 +2042,8 @@ void TestDashboard::anArrivingThumbnailRepaintsOnlyItsSquares()
         DownloadHistory::encode({first, storedEntry(QStringLiteral("b"), QStringLiteral("Beta")), second},
                                 QDateTime::currentMSecsSinceEpoch()));
 
-    ThumbnailCache &cache = ThumbnailCache::instance();
+    AppContext context(windowOptions());
+    ThumbnailCache &cache = context.thumbnails();
     QRegion painted;
     bool arrived = false;
     QObject watcher;
@@ -2022,8 +2051,10 @@ void TestDashboard::anArrivingThumbnailRepaintsOnlyItsSquares()
         if (ready == url)
             arrived = true;
     });
-    auto window = makeWindow();
-    QVERIFY(window);
+    auto window = std::make_unique<DashboardScreen>(context);
+    window->resize(1180, 760);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     RecentDownloadPage *page = window->recentDownloadKey();
     QTRY_COMPARE(page->model()->rowCount(), 3);
     QTableView *table = page->table();
@@ -2223,7 +2254,8 @@ void TestDashboard::thumbnailsReadWhateverTheirServerCallsThem()
     const QString url =
         server.url(QStringLiteral("/thumb?")
                    + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(QTest::currentDataTag()))));
-    ThumbnailCache &cache = ThumbnailCache::instance();
+    const QTemporaryDir kept;
+    ThumbnailCache cache(kept.path());
     QSignalSpy ready(&cache, &ThumbnailCache::thumbnailReady);
     cache.pixmapFor(url, 48, 1.0);
     QTRY_VERIFY(cache.isLoaded(url) || cache.hasFailed(url));
@@ -2247,7 +2279,8 @@ void TestDashboard::thumbnailsDoNotWaitForEachOther()
     QVERIFY(server.start());
     server.setResponse(QStringLiteral("/thumb"), greenPicture());
 
-    ThumbnailCache &cache = ThumbnailCache::instance();
+    const QTemporaryDir kept;
+    ThumbnailCache cache(kept.path());
     const QString stuck = silent.url(QStringLiteral("/stuck.png"));
     cache.pixmapFor(stuck, 48, 1.0);
     QStringList urls;

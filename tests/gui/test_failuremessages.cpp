@@ -2,6 +2,7 @@
 // names no playlist, a history that cannot be read) is said in the window, in words that a screen
 // reader reads, and not only on the console.
 
+#include "DashboardWindow.h"
 #include "FakeYtDlp.h"
 #include "TestMainGui.h"
 #include "app/QuorApp.h"
@@ -48,7 +49,8 @@ QString readMessage(QWidget *window)
 
 std::unique_ptr<DashboardScreen> openWindow()
 {
-    auto window = std::make_unique<DashboardScreen>();
+    std::unique_ptr<DashboardScreen> window =
+        std::make_unique<testsupport::DashboardWindow>(testsupport::quietWindowOptions());
     window->resize(1180, 760);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))

@@ -49,6 +49,8 @@ private Q_SLOTS:
     void withoutAFileManagerTheFolderOpens();
 
 private:
+    FileLauncher launcher();
+
     testsupport::PrivateBus m_daemon;
     QString m_address;
     FakeFileManager m_manager;
@@ -70,15 +72,21 @@ void TestFileLauncher::init()
     m_opened.clear();
     m_manager.shown.clear();
     m_manager.startupIds.clear();
-    FileLauncher::openUrl = [this](const QUrl &url) {
-        m_opened << url;
-        return true;
-    };
+}
+
+FileLauncher TestFileLauncher::launcher()
+{
+    // The desktop's own file manager call, with what it would open recorded instead.
+    return FileLauncher({.openUrl =
+                             [this](const QUrl &url) {
+                                 m_opened << url;
+                                 return true;
+                             },
+                         .showInFolder = {}});
 }
 
 void TestFileLauncher::cleanup()
 {
-    FileLauncher::openUrl = &FileLauncher::desktopOpenUrl;
     QDBusConnection service = QDBusConnection::connectToBus(m_address, QStringLiteral("fileManager"));
     service.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
     service.unregisterService(serviceName);
@@ -106,7 +114,7 @@ void TestFileLauncher::theFileManagerSelectsTheFile()
                                    QDBusConnection::ExportAllSlots));
     QVERIFY(service.registerService(serviceName));
 
-    FileLauncher::showInFolder(path);
+    launcher().showInFolder(path);
     QTRY_COMPARE_WITH_TIMEOUT(m_manager.shown.size(), qsizetype(1), 30000);
     QCOMPARE(m_manager.shown.first(), QStringList{address});
     QCOMPARE(m_manager.startupIds.first(), QString());
@@ -118,7 +126,7 @@ void TestFileLauncher::theFileManagerSelectsTheFile()
 void TestFileLauncher::withoutAFileManagerTheFolderOpens()
 {
     QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(serviceName).value());
-    FileLauncher::showInFolder(QStringLiteral("/home/ann/Downloads/QUOR/Song.mp3"));
+    launcher().showInFolder(QStringLiteral("/home/ann/Downloads/QUOR/Song.mp3"));
     QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), qsizetype(1), 30000);
     QCOMPARE(m_opened.first(), QUrl::fromLocalFile(QStringLiteral("/home/ann/Downloads/QUOR")));
 }

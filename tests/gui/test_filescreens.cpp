@@ -60,13 +60,13 @@ private:
     bool m_switched;
 };
 
-std::unique_ptr<LibraryFilesScreen> makeScreen(const QString &kind)
+std::unique_ptr<LibraryFilesScreen> makeScreen(const QString &kind, const FileLauncher &files = FileLauncher())
 {
     if (kind == u"all")
-        return std::make_unique<AllFilesScreen>();
+        return std::make_unique<AllFilesScreen>(files);
     if (kind == u"audio")
-        return std::make_unique<AudioFilesScreen>();
-    return std::make_unique<VideoFilesScreen>();
+        return std::make_unique<AudioFilesScreen>(files);
+    return std::make_unique<VideoFilesScreen>(files);
 }
 
 QStringList column(const FileListScreen &screen, int column, int role = Qt::DisplayRole)
@@ -163,6 +163,16 @@ private:
     QTemporaryDir m_samples;
     std::unique_ptr<QTemporaryDir> m_save;
     QStringList m_opened;
+    // Opens nothing: notes what the screens would have opened.
+    FileLauncher launcher()
+    {
+        return FileLauncher({.openUrl =
+                                 [this](const QUrl &url) {
+                                     m_opened << url.toLocalFile();
+                                     return true;
+                                 },
+                             .showInFolder = {}});
+    }
 };
 
 void TestFileScreens::initTestCase()
@@ -184,12 +194,10 @@ void TestFileScreens::init()
                                       | QFileDevice::ExeGroup));
     Preferences::instance().setText(QStringLiteral("downloadPath"), m_save->path());
     m_opened.clear();
-    FileListScreen::setFileLauncher([this](const QString &path) { m_opened << path; });
 }
 
 void TestFileScreens::cleanup()
 {
-    FileListScreen::setFileLauncher({});
     QFile::setPermissions(downloadFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_save.reset();
 }
@@ -231,7 +239,7 @@ void TestFileScreens::listsTheDownloadFolder()
     place(QStringLiteral("Playlist A/Song.mp3"), QStringLiteral("song.mp3"));
     place(QStringLiteral("Playlist A/Inside.mp4"));
 
-    const auto screen = makeScreen(kind);
+    const auto screen = makeScreen(kind, launcher());
     // The file names' records are made before the screen is first drawn.
     QVERIFY(!screen->isLoadingMetadata());
     QCOMPARE(screen->files(),
@@ -274,7 +282,7 @@ void TestFileScreens::missingDownloadFolderListsNothing()
     QFETCH(QString, words);
     QVERIFY(!QFileInfo::exists(downloadFolder()));
     ConsoleCapture console;
-    const auto screen = makeScreen(kind);
+    const auto screen = makeScreen(kind, launcher());
     screen->resize(900, 600);
     screen->show();
     QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
@@ -300,7 +308,7 @@ void TestFileScreens::absentPreferenceScansDownloadsRelativeToTheWorkingFolder()
     QVERIFY(QDir().mkpath(m_save->filePath(QStringLiteral("Downloads/QUOR"))));
     QVERIFY(QFile::copy(m_samples.filePath(QStringLiteral("clip.mp4")),
                         m_save->filePath(QStringLiteral("Downloads/QUOR/Clip.MP4"))));
-    VideoFilesScreen screen;
+    VideoFilesScreen screen(launcher());
     QVERIFY(QDir::setCurrent(before));
     QCOMPARE(fileNames(screen.files()), QStringList{QStringLiteral("Clip.MP4")});
     QCOMPARE(column(screen, FileListModel::FilesColumn), QStringList{QStringLiteral("Clip")});
@@ -335,7 +343,7 @@ void TestFileScreens::gestures()
     QFETCH(QList<int>, opened);
     QFETCH(QList<int>, marked);
     const QStringList files = placeFive();
-    AllFilesScreen screen;
+    AllFilesScreen screen(launcher());
     screen.resize(900, 700);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -377,7 +385,7 @@ void TestFileScreens::gestures()
 void TestFileScreens::keyboard()
 {
     const QStringList files = placeFive();
-    AllFilesScreen screen;
+    AllFilesScreen screen(launcher());
     screen.resize(900, 700);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -411,7 +419,7 @@ void TestFileScreens::keyboard()
 void TestFileScreens::deleteButtonFollowsTheSelection()
 {
     const QStringList files = placeFive();
-    VideoFilesScreen screen;
+    VideoFilesScreen screen(launcher());
     screen.resize(900, 700);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -439,7 +447,7 @@ void TestFileScreens::deleteButtonFollowsTheSelection()
 void TestFileScreens::markedRowsAreLightBlueWithABlueIcon()
 {
     const QStringList files = placeFive();
-    AllFilesScreen screen;
+    AllFilesScreen screen(launcher());
     screen.resize(900, 700);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -474,7 +482,7 @@ void TestFileScreens::markedRowsAreLightBlueWithABlueIcon()
 void TestFileScreens::deletingMarkedFilesKeepsTheRestInOrder()
 {
     const QStringList files = placeFive();
-    AllFilesScreen screen;
+    AllFilesScreen screen(launcher());
     screen.resize(900, 700);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -527,7 +535,7 @@ void TestFileScreens::deletedFilesGoToTheTrash()
     TrashHome trash;
     QVERIFY(trash.isValid());
     const QStringList files = placeFive();
-    VideoFilesScreen screen;
+    VideoFilesScreen screen(launcher());
     screen.resize(900, 700);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -553,7 +561,7 @@ void TestFileScreens::deletedFilesGoToTheTrash()
         QVERIFY(!QFileInfo::exists(files.at(row)));
     QCOMPARE(readFile(trash.trashed(QFileInfo(files.at(marked.first())).fileName())), content);
     // Gone from the library: a new screen lists only the rest.
-    VideoFilesScreen again;
+    VideoFilesScreen again(launcher());
     QCOMPARE(again.files(), remaining);
 }
 
@@ -586,7 +594,7 @@ void TestFileScreens::withoutATrashDeletionAsksFirst()
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(work.path()));
     const auto restore = qScopeGuard([&before] { QDir::setCurrent(before); });
-    AllFilesScreen screen;
+    AllFilesScreen screen(launcher());
     screen.resize(900, 700);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -658,7 +666,7 @@ void TestFileScreens::listsInNameOrderWithoutDownloadDebris()
                              "Next.webm.part", "Next.opus.part", "Next.temp.opus", ".quor-42/Next.f137.mp4",
                              ".quor-42/Next.f140.m4a", ".hidden folder/Song.mp3"})
         place(QString::fromUtf8(name));
-    const auto screen = makeScreen(kind);
+    const auto screen = makeScreen(kind, launcher());
     QCOMPARE(fileNames(screen->files()), listed);
     QStringList titles;
     for (const QString &name : listed)
@@ -697,7 +705,7 @@ void TestFileScreens::undeletableFileStaysMarkedAndIsReported()
                 == 0);
     }
 
-    AllFilesScreen screen;
+    AllFilesScreen screen(launcher());
     screen.resize(900, 700);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -734,7 +742,7 @@ void TestFileScreens::undeletableFileStaysMarkedAndIsReported()
 void TestFileScreens::searchFieldLeavesTheRows()
 {
     placeFive();
-    AllFilesScreen screen;
+    AllFilesScreen screen(launcher());
     screen.resize(900, 700);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -751,7 +759,7 @@ void TestFileScreens::sizesFollowTheWindow()
     placeFive();
     QWidget window;
     window.resize(1000, 800);
-    auto *screen = new AudioFilesScreen;
+    auto *screen = new AudioFilesScreen(launcher());
     auto *layout = new QVBoxLayout(&window);
     layout->addWidget(screen);
     window.show();
@@ -771,7 +779,7 @@ void TestFileScreens::sizesFollowTheWindow()
 void TestFileScreens::everyControlHasAName()
 {
     const QStringList files = placeFive();
-    VideoFilesScreen screen;
+    VideoFilesScreen screen(launcher());
     screen.resize(900, 700);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));

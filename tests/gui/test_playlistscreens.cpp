@@ -153,6 +153,16 @@ private:
     QTemporaryDir m_samples;
     std::unique_ptr<QTemporaryDir> m_save;
     QStringList m_opened;
+    // Opens nothing: notes what the screens would have opened.
+    FileLauncher launcher()
+    {
+        return FileLauncher({.openUrl =
+                                 [this](const QUrl &url) {
+                                     m_opened << url.toLocalFile();
+                                     return true;
+                                 },
+                             .showInFolder = {}});
+    }
 };
 
 void TestPlaylistScreens::initTestCase()
@@ -183,12 +193,10 @@ void TestPlaylistScreens::init()
                                       | QFileDevice::ExeOther));
     Preferences::instance().setText(QStringLiteral("downloadPath"), m_save->path());
     m_opened.clear();
-    FileListScreen::setFileLauncher([this](const QString &path) { m_opened << path; });
 }
 
 void TestPlaylistScreens::cleanup()
 {
-    FileListScreen::setFileLauncher({});
     QFile::setPermissions(downloadFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // Reads still running for a closed page finish before the next test.
     QThreadPool::globalInstance()->waitForDone();
@@ -209,7 +217,7 @@ void TestPlaylistScreens::foldersScreenListsTheSubFolders()
     place(QStringLiteral("Lectures/two.mp4"), QStringLiteral("short.webm"));
     QVERIFY(QDir().mkpath(playlist(QStringLiteral("Empty one"))));
     place(QStringLiteral("loose.mp4"), QStringLiteral("short.webm"));
-    PlaylistFoldersScreen screen;
+    PlaylistFoldersScreen screen(launcher());
     QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Playlist Folders"));
     QStringList names = rowNames(screen.rowView());
     QCOMPARE(names, [&] {
@@ -237,7 +245,7 @@ void TestPlaylistScreens::noSubFoldersShowsAnEmptyList()
     if (folderExists)
         place(QStringLiteral("loose.mp4"), QStringLiteral("short.webm"));
     ConsoleCapture console;
-    PlaylistFoldersScreen screen;
+    PlaylistFoldersScreen screen(launcher());
     screen.resize(800, 600);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -256,7 +264,7 @@ void TestPlaylistScreens::deletingAFolderRemovesEverythingInside()
     place(QStringLiteral("Doomed/.hidden"), QStringLiteral("notes.txt"));
     place(QStringLiteral("Doomed/Inner/deeper/two.mp4"), QStringLiteral("short.webm"));
     place(QStringLiteral("Kept/three.mp4"), QStringLiteral("short.webm"));
-    PlaylistFoldersScreen screen;
+    PlaylistFoldersScreen screen(launcher());
     screen.resize(800, 600);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -282,7 +290,7 @@ void TestPlaylistScreens::aLinkedFolderLosesOnlyItsLink()
     QVERIFY(
         QFile::copy(m_samples.filePath(QStringLiteral("short.webm")), elsewhere.filePath(QStringLiteral("keep.webm"))));
     QVERIFY(QFile::link(elsewhere.path(), playlist(QStringLiteral("Linked"))));
-    PlaylistFoldersScreen screen;
+    PlaylistFoldersScreen screen(launcher());
     QCOMPARE(screen.folders().size(), 2);
     screen._deleteFolder(playlist(QStringLiteral("Linked")));
     QVERIFY(!QFileInfo(playlist(QStringLiteral("Linked"))).isSymLink());
@@ -297,7 +305,7 @@ void TestPlaylistScreens::aFolderThatCannotBeDeletedStays()
     QVERIFY(QFile::setPermissions(playlist(QStringLiteral("Stuck")),
                                   QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
                                       | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
-    PlaylistFoldersScreen screen;
+    PlaylistFoldersScreen screen(launcher());
     screen.resize(800, 600);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -325,7 +333,7 @@ void TestPlaylistScreens::aDeletedFolderGoesToTheTrash()
     place(QStringLiteral("My Mix/one.mp4"), QStringLiteral("short.webm"));
     place(QStringLiteral("My Mix/Inner/two.mp4"), QStringLiteral("short.webm"));
     place(QStringLiteral("Kept/three.mp4"), QStringLiteral("short.webm"));
-    PlaylistFoldersScreen screen;
+    PlaylistFoldersScreen screen(launcher());
     screen.resize(800, 600);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -366,7 +374,7 @@ void TestPlaylistScreens::withoutATrashAFolderIsDeletedOnlyAfterYes()
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(work.path()));
     const auto restore = qScopeGuard([&before] { QDir::setCurrent(before); });
-    PlaylistFoldersScreen screen;
+    PlaylistFoldersScreen screen(launcher());
     screen.resize(800, 600);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -405,12 +413,12 @@ void TestPlaylistScreens::foldersAndVideosInNameOrderWithoutHiddenFoldersOrDebri
     for (const char *name : {"Part 10.webm", "part 2.webm", "Part 1.mkv", "Next.f137.mp4.ytdl", "Next.temp.mp4",
                              "Next.mp4.part", "Next.webm.part-Frag4"})
         place(QStringLiteral("Mix 10/") + QString::fromUtf8(name), QStringLiteral("short.webm"));
-    PlaylistFoldersScreen screen;
+    PlaylistFoldersScreen screen(launcher());
     QCOMPARE(rowNames(screen.rowView()),
              (QStringList{QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("Mix 1"),
                           QStringLiteral("mix 2"), QStringLiteral("Mix 10")}));
     QCOMPARE(screen.folders().size(), 5);
-    PlaylistFilesScreen page(playlist(QStringLiteral("Mix 10")));
+    PlaylistFilesScreen page(playlist(QStringLiteral("Mix 10")), launcher());
     QStringList names;
     for (const QString &path : page.files())
         names << QFileInfo(path).fileName();
@@ -489,7 +497,7 @@ void TestPlaylistScreens::pageShowsTitlesPicturesAndPlayingTimesFromTheTags()
     place(QStringLiteral("Mix/Long_Video.mp4"), QStringLiteral("long.mp4"));
     place(QStringLiteral("Mix/Broken_File.mp4"), QStringLiteral("notes.txt"));
     place(QStringLiteral("Mix/Plain.webm"), QStringLiteral("short.webm"));
-    PlaylistFilesScreen page(playlist(QStringLiteral("Mix")));
+    PlaylistFilesScreen page(playlist(QStringLiteral("Mix")), launcher());
     FileListModel *model = qobject_cast<FileListModel *>(page.rowView()->model());
     QSignalSpy redraws(model, &QAbstractItemModel::dataChanged);
     QSignalSpy loaded(&page, &FileListScreen::metadataLoaded);
@@ -569,7 +577,7 @@ void TestPlaylistScreens::pageListsOnlyTheFoldersVideos()
               name.endsWith(QLatin1String("mp3"), Qt::CaseInsensitive) ? QStringLiteral("song.mp3")
                                                                        : QStringLiteral("short.webm"));
     ConsoleCapture console;
-    PlaylistFilesScreen page(playlist(QStringLiteral("List")));
+    PlaylistFilesScreen page(playlist(QStringLiteral("List")), launcher());
     page.resize(800, 600);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -587,7 +595,7 @@ void TestPlaylistScreens::floatingDeleteButtonFollowsTheSelection()
 {
     for (const char *name : {"a.webm", "b.webm", "c.webm", "d.webm"})
         place(QStringLiteral("Trip/") + QLatin1String(name), QStringLiteral("short.webm"));
-    PlaylistFilesScreen page(playlist(QStringLiteral("Trip")));
+    PlaylistFilesScreen page(playlist(QStringLiteral("Trip")), launcher());
     page.resize(800, 600);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -624,7 +632,7 @@ void TestPlaylistScreens::gesturesOnPlaylistRows()
 {
     for (const char *name : {"a.webm", "b.webm", "c.webm"})
         place(QStringLiteral("Trip/") + QLatin1String(name), QStringLiteral("short.webm"));
-    PlaylistFilesScreen page(playlist(QStringLiteral("Trip")));
+    PlaylistFilesScreen page(playlist(QStringLiteral("Trip")), launcher());
     page.resize(800, 600);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -656,7 +664,7 @@ void TestPlaylistScreens::markingAndDeletingWhileTheTagsAreRead()
               QLatin1String(name).endsWith(QLatin1String("mkv"))        ? QStringLiteral("blank.mkv")
                   : QLatin1String(name).endsWith(QLatin1String("webm")) ? QStringLiteral("short.webm")
                                                                         : QStringLiteral("lecture_cover.mp4"));
-    PlaylistFilesScreen page(playlist(QStringLiteral("Busy")));
+    PlaylistFilesScreen page(playlist(QStringLiteral("Busy")), launcher());
     QSignalSpy loaded(&page, &FileListScreen::metadataLoaded);
     const QStringList files = page.files();
     QVERIFY(page.isLoadingMetadata());
@@ -676,7 +684,7 @@ void TestPlaylistScreens::aClosedPageDropsItsResults()
 {
     for (int i = 0; i < 6; ++i)
         place(QStringLiteral("Gone/%1.mp4").arg(i), QStringLiteral("lecture_cover.mp4"));
-    auto *page = new PlaylistFilesScreen(playlist(QStringLiteral("Gone")));
+    auto *page = new PlaylistFilesScreen(playlist(QStringLiteral("Gone")), launcher());
     QSignalSpy loaded(page, &FileListScreen::metadataLoaded);
     QVERIFY(page->isLoadingMetadata());
     delete page;

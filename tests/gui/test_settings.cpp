@@ -3,6 +3,7 @@
 // tools folder (linked to Debian's yt-dlp and ffmpeg), and "Update yt-dlp now" against a release
 // lookup played on loopback.
 
+#include "DashboardWindow.h"
 #include "FixtureServer.h"
 #include "ReleaseHost.h"
 #include "TestMainGui.h"
@@ -97,6 +98,8 @@ private:
     QString toolsFolder() const { return Platform::toolsFolder(); }
 
     QList<QUrl> m_launched;
+    // The folder the settings are given when they ask for one.
+    DownloadBar::PickFolder m_pickFolder;
 };
 
 void TestSettings::initTestCase()
@@ -110,12 +113,8 @@ void TestSettings::init()
     Preferences::instance().clear();
     HistoryStore::instance().clear();
     QDir().mkpath(downloads());
-    DownloadBar::folderPicker = [](QWidget *, const QString &) { return std::optional<QString>(); };
+    m_pickFolder = [](QWidget *, const QString &) { return std::optional<QString>(); };
     m_launched.clear();
-    FileLauncher::openUrl = [this](const QUrl &url) {
-        m_launched << url;
-        return true;
-    };
     qunsetenv("QUOR_SUPPORT_URL");
     qputenv("QUOR_RELEASE_API_URL", "http://127.0.0.1:1");
 }
@@ -128,7 +127,15 @@ void TestSettings::cleanup()
 
 std::unique_ptr<DashboardScreen> TestSettings::makeWindow()
 {
-    auto window = std::make_unique<DashboardScreen>();
+    AppContext::Options options = testsupport::quietWindowOptions();
+    options.hooks.files.openUrl = [this](const QUrl &url) {
+        m_launched << url;
+        return true;
+    };
+    options.hooks.pickFolder = [this](QWidget *parent, const QString &start) {
+        return m_pickFolder ? m_pickFolder(parent, start) : std::optional<QString>();
+    };
+    std::unique_ptr<DashboardScreen> window = std::make_unique<testsupport::DashboardWindow>(std::move(options));
     window->resize(1180, 760);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
@@ -157,7 +164,7 @@ void TestSettings::gearOpensSettingsAndOkStoresEveryValue()
     QVERIFY(QDir().mkpath(films));
     // The picker's answer is stored cleaned, as the bar stores it.
     QStringList startedIn;
-    DownloadBar::folderPicker = [films, &startedIn](QWidget *, const QString &start) {
+    m_pickFolder = [films, &startedIn](QWidget *, const QString &start) {
         startedIn << start;
         return std::optional<QString>(films + QStringLiteral("/"));
     };
@@ -235,7 +242,7 @@ void TestSettings::cancelWritesNothing()
     QFETCH(bool, escape);
     const QString films = QDir(isolatedHome()).filePath(QStringLiteral("Films"));
     QVERIFY(QDir().mkpath(films));
-    DownloadBar::folderPicker = [films](QWidget *, const QString &) { return std::optional<QString>(films); };
+    m_pickFolder = [films](QWidget *, const QString &) { return std::optional<QString>(films); };
     Preferences::instance().setText(PreferenceKeys::concurrentDownloads, QStringLiteral("2"));
     auto window = makeWindow();
     QVERIFY(window);

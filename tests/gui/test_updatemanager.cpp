@@ -163,7 +163,7 @@ private Q_SLOTS:
 private:
     void serveVersion(const QJsonValue &versionCode, const QString &notes = QStringLiteral("Faster downloads."),
                       const QJsonValue &sha256 = QJsonValue::Undefined);
-    std::optional<QString> check() { return errorOf(UpdateManager::runCheck()); }
+    std::optional<QString> check() { return errorOf(m_updates->runCheck()); }
     QStringList console() const { return m_console->lines(QStringLiteral("quor")); }
     QStringList consoleStarting(const QString &prefix) const
     {
@@ -182,6 +182,7 @@ private:
     QStringList m_launched;
     QList<int> m_exitCodes;
     std::function<UpdateManager::LaunchResult(const QString &)> m_launcher;
+    std::unique_ptr<UpdateManager> m_updates;
 };
 
 void TestUpdateManager::initTestCase()
@@ -209,7 +210,7 @@ void TestUpdateManager::init()
     m_launched.clear();
     m_exitCodes.clear();
     m_launcher = [](const QString &) { return UpdateManager::LaunchResult{true, QString()}; };
-    UpdateManager::setHooks({
+    m_updates = std::make_unique<UpdateManager>(UpdateManager::Hooks{
         .now = [this] { return m_now; },
         .launch =
             [this](const QString &path) {
@@ -293,7 +294,7 @@ void TestUpdateManager::checkStartsFromTheEventLoop()
 
     QElapsedTimer clock;
     clock.start();
-    UpdateManager::checkForUpdate();
+    m_updates->checkForUpdate();
 
     // Nothing happens inside the call, so a window under construction can make it; the check starts
     // once the window has had time to show.
@@ -314,7 +315,7 @@ void TestUpdateManager::checkEndsWithTheWindowThatAskedForIt()
     serveVersion(QUOR_BUILD_NUMBER + 1);
     auto *asking = new Navigator;
     QuorApp::navigatorKey().install(asking);
-    UpdateManager::checkForUpdate();
+    m_updates->checkForUpdate();
     delete asking;
     QuorApp::navigatorKey().install(m_navigator);
     QTest::qWait(static_cast<int>(UpdateManager::startDelay.count()) + 500);
@@ -536,7 +537,7 @@ void TestUpdateManager::debianPackageGoesToThePackageInstaller()
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(programs.path()) + ':' + path);
     const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
-    UpdateManager::setHooks({
+    m_updates = std::make_unique<UpdateManager>(UpdateManager::Hooks{
         .now = [this] { return m_now; },
         .launch = {}, // the real one
         .exit = [this](int exitCode) { m_exitCodes.append(exitCode); },
@@ -590,7 +591,7 @@ void TestUpdateManager::failedDownloadShowsTheError()
 
     // The installer's name comes from the address; a missing route still names the same file.
     QVERIFY(QUrl(m_server.url(route)).fileName() == QFileInfo(installerPath()).fileName());
-    UpdateManager::_downloadAndTriggerUpdater(m_server.url(route), withDigest ? sha256Of(bytes) : QString());
+    m_updates->_downloadAndTriggerUpdater(m_server.url(route), withDigest ? sha256Of(bytes) : QString());
 
     QTRY_VERIFY_WITH_TIMEOUT(openDialog(QStringLiteral("Error")), NetworkWait);
     QCOMPARE(log.entries.first(), QStringLiteral("open Downloading Update"));
@@ -640,7 +641,7 @@ void TestUpdateManager::restartNow()
         return {outcome == 0, outcome == 0 ? QString() : QStringLiteral("No application is registered for this file.")};
     };
     const QString installer = QDir(Platform::supportFolder()).filePath(QStringLiteral("quor_setup.exe"));
-    UpdateManager::_showRestartDialog(m_navigator, installer);
+    m_updates->_showRestartDialog(m_navigator, installer);
     UpdateDialog *restart = openDialog(QStringLiteral("Update Downloaded"));
     QVERIFY(restart);
     QCOMPARE(restart->findChildren<QPushButton *>().size(), 1);
@@ -666,12 +667,12 @@ void TestUpdateManager::restartNow()
 void TestUpdateManager::dialogsCloseOnlyThroughTheirButtons()
 {
     QSignalSpy clicked(m_pageButton, &QPushButton::clicked);
-    UpdateManager::_showUpdateDialog(m_navigator, m_server.url(InstallerRoute), QStringLiteral("n"), QString());
+    m_updates->_showUpdateDialog(m_navigator, m_server.url(InstallerRoute), QStringLiteral("n"), QString());
     UpdateManager::_showProgressDialog(m_navigator, 0.25);
     QCOMPARE(openDialog(QStringLiteral("Downloading Update"))->findChildren<QPushButton *>().size(), 0);
     QCOMPARE(qobject_cast<UpdateProgressDialog *>(openDialog(QStringLiteral("Downloading Update")))->shownText(),
              QStringLiteral("25% completed"));
-    UpdateManager::_showRestartDialog(m_navigator, QStringLiteral("/nowhere/quor_setup.exe"));
+    m_updates->_showRestartDialog(m_navigator, QStringLiteral("/nowhere/quor_setup.exe"));
 
     for (const char *title : {"Update Available", "Downloading Update", "Update Downloaded"}) {
         UpdateDialog *dialog = openDialog(QLatin1String(title));

@@ -15,8 +15,14 @@
 #include <QDBusPendingReply>
 #endif
 
-std::function<bool(const QUrl &)> FileLauncher::openUrl = &FileLauncher::desktopOpenUrl;
-std::function<void(const QString &)> FileLauncher::showInFolder = &FileLauncher::desktopShowInFolder;
+FileLauncher::FileLauncher(Hooks hooks)
+    : m_hooks(std::move(hooks))
+{
+    if (!m_hooks.openUrl)
+        m_hooks.openUrl = &FileLauncher::desktopOpenUrl;
+    if (!m_hooks.showInFolder)
+        m_hooks.showInFolder = [open = m_hooks.openUrl](const QString &path) { desktopShowInFolder(path, open); };
+}
 
 bool FileLauncher::desktopOpenUrl(const QUrl &url)
 {
@@ -26,20 +32,14 @@ bool FileLauncher::desktopOpenUrl(const QUrl &url)
     return opened;
 }
 
-namespace {
-
-// The folder opened the ordinary way, when no file manager selects the file.
-void openFolder(const QString &folder)
-{
-    if (FileLauncher::openUrl)
-        FileLauncher::openUrl(QUrl::fromLocalFile(folder));
-}
-
-} // namespace
-
-void FileLauncher::desktopShowInFolder(const QString &path)
+void FileLauncher::desktopShowInFolder(const QString &path, const std::function<bool(const QUrl &)> &openFolderUrl)
 {
     const QString folder = QFileInfo(path).absolutePath();
+    // The folder opened the ordinary way, when no file manager selects the file.
+    const auto openFolder = [openFolderUrl](const QString &folder) {
+        if (openFolderUrl)
+            openFolderUrl(QUrl::fromLocalFile(folder));
+    };
 #ifdef Q_OS_WIN
     // "/select," and the path are two arguments: Explorer reads them as one selection.
     if (!QProcess::startDetached(QStringLiteral("explorer.exe"),
@@ -58,7 +58,7 @@ void FileLauncher::desktopShowInFolder(const QString &path)
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder] {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder, openFolder] {
         watcher->deleteLater();
         if (QDBusPendingReply<> reply = *watcher; reply.isError())
             openFolder(folder);

@@ -54,6 +54,7 @@ QuorApp::QuorApp(QWidget *parent)
 
 QuorApp::QuorApp(Options options, QWidget *parent)
     : QWidget(parent)
+    , m_context(new AppContext(std::move(options.context), this))
     , m_navigator(new Navigator(this))
     , m_addresses(std::move(options.addresses))
 {
@@ -74,6 +75,7 @@ QuorApp::QuorApp(Options options, QWidget *parent)
     QTimer::singleShot(iconDelay, this, [this] { setWindowIcon(QIcon(QString::fromLatin1(windowIconPath))); });
     // Addresses wait for the main window: the tools may have to be set up first.
     connect(m_navigator, &Navigator::pageChanged, this, &QuorApp::addWaitingAddresses);
+    options.loader.mainWindow = [this] { return new DashboardScreen(*m_context); };
     m_navigator->push(new LoaderScreen(std::move(options.loader)));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppContext.h"
 #include "app/NavigatorKey.h"
 #include "screens/LoaderScreen.h"
 
@@ -32,6 +33,8 @@ public:
     {
         // The start-up screen's: how the tools are fetched, where installed ones are looked for.
         LoaderScreen::Options loader{};
+        // The engine's and the services' (and the hooks of every test double).
+        AppContext::Options context{};
         // Web addresses from the command line: added like pasted links once the main window is
         // there.
         QStringList addresses;
@@ -41,6 +44,7 @@ public:
     explicit QuorApp(Options options, QWidget *parent = nullptr);
 
     Navigator *navigator() const { return m_navigator; }
+    AppContext &context() const { return *m_context; }
 
     // A later start's request: the window comes to the front (shown, not minimised, active) and the
     // addresses are added like pasted links, once the main window is there.
@@ -59,6 +63,7 @@ private:
     void restoreWindowGeometry();
     void saveWindowGeometry() const;
 
+    AppContext *m_context;
     Navigator *m_navigator;
     QStringList m_addresses;
 };

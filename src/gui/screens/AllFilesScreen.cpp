@@ -1,7 +1,8 @@
 #include "AllFilesScreen.h"
 
-AllFilesScreen::AllFilesScreen(QWidget *parent)
-    : LibraryFilesScreen({}, QStringLiteral("assets/icons/library_document.svg"), QStringLiteral("files"), parent)
+AllFilesScreen::AllFilesScreen(const FileLauncher &files, QWidget *parent)
+    : LibraryFilesScreen({}, QStringLiteral("assets/icons/library_document.svg"), QStringLiteral("files"), files,
+                         parent)
 {
     setObjectName(QStringLiteral("AllFilesScreen"));
 }

@@ -9,5 +9,6 @@ class AllFilesScreen : public LibraryFilesScreen
     Q_OBJECT
 
 public:
-    explicit AllFilesScreen(QWidget *parent = nullptr);
+    // `files` opens the listed files; the desktop's programs by default.
+    explicit AllFilesScreen(const FileLauncher &files = FileLauncher(), QWidget *parent = nullptr);
 };

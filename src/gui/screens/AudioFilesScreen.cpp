@@ -2,9 +2,9 @@
 
 #include "library/MediaScanner.h"
 
-AudioFilesScreen::AudioFilesScreen(QWidget *parent)
+AudioFilesScreen::AudioFilesScreen(const FileLauncher &files, QWidget *parent)
     : LibraryFilesScreen(MediaScanner::audioExtensions(), QStringLiteral("assets/icons/audio.svg"),
-                         QStringLiteral("audio files"), parent)
+                         QStringLiteral("audio files"), files, parent)
 {
     setObjectName(QStringLiteral("AudioFilesScreen"));
 }

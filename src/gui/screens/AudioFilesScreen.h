@@ -9,5 +9,6 @@ class AudioFilesScreen : public LibraryFilesScreen
     Q_OBJECT
 
 public:
-    explicit AudioFilesScreen(QWidget *parent = nullptr);
+    // `files` opens the listed files; the desktop's programs by default.
+    explicit AudioFilesScreen(const FileLauncher &files = FileLauncher(), QWidget *parent = nullptr);
 };

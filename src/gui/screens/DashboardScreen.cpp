@@ -1,7 +1,6 @@
 #include "DashboardScreen.h"
 
-#include "app/DownloadNotices.h"
-#include "app/FileLauncher.h"
+#include "app/AppContext.h"
 #include "app/Theme.h"
 #include "app/ToolUpdates.h"
 #include "app/utils.h"
@@ -17,7 +16,6 @@
 #include "screens/RecentDownloadPage.h"
 #include "screens/SettingsDialog.h"
 #include "screens/VideoFilesScreen.h"
-#include "update/UpdateManager.h"
 #include "widgets/AnimatedPicture.h"
 #include "widgets/Card.h"
 #include "widgets/DownloadBar.h"
@@ -81,29 +79,27 @@ QList<QWidget *> tabStops(QWidget *area)
 
 } // namespace
 
-DashboardScreen::DashboardScreen(QWidget *parent)
+DashboardScreen::DashboardScreen(AppContext &context, QWidget *parent)
     : QWidget(parent)
+    , m_context(context)
     , _sidebarItems{{QStringLiteral("Recents"), QStringLiteral("assets/icons/recent_download.svg")},
                     {QStringLiteral("All Files"), QStringLiteral("assets/icons/all_files.svg")},
                     {QStringLiteral("Audio"), QStringLiteral("assets/icons/audio.svg")},
                     {QStringLiteral("Video"), QStringLiteral("assets/icons/video.svg")},
                     {QStringLiteral("Playlist"), QStringLiteral("assets/icons/playlist.svg")}}
-    , m_manager(new DownloadManager({}, this))
+    , m_manager(&context.engine())
 {
     setObjectName(QStringLiteral("DashboardScreen"));
     // Plain backgrounds are filled from the palette: a style sheet here would put every widget of
     // the window through the style sheet machinery, which costs time at start and at each paint.
     fillWith(this, Theme::canvas);
 
-    // Neither the update check nor the bar's stored values are waited for.
-    UpdateManager::checkForUpdate();
-    // yt-dlp is checked a little after the window shows, and swapped only while no download runs.
-    m_toolUpdates = new ToolUpdates(m_manager, this, this);
-    // Downloads that end while the window is in the background tell the desktop.
-    new DownloadNotices(m_manager, this, {}, this);
+    // The context's services show their messages here; neither the update check nor the bar's
+    // stored values are waited for.
+    context.attachWindow(this);
 
     // A pasted address reaches the engine whatever screen is shown.
-    m_bar = new DownloadBar([this](const QString &url) { addAddress(url); });
+    m_bar = new DownloadBar([this](const QString &url) { addAddress(url); }, context.pickFolder());
     m_bar->_loadPrefs();
     connect(m_manager, &DownloadManager::lookupsChanged, m_bar, &DownloadBar::setLookups);
     // What ends a request without a row to show it is said in the window, after what the request
@@ -115,16 +111,16 @@ DashboardScreen::DashboardScreen(QWidget *parent)
     connect(m_bar, &DownloadBar::profileRequested, this, &DashboardScreen::openAbout);
 
     _screens.insert(QStringLiteral("Recents"), [this]() -> QWidget * {
-        auto *page =
-            new RecentDownloadPage(m_manager, [this](const std::optional<QString> &id) { updateSelectedDownload(id); });
+        auto *page = new RecentDownloadPage(m_manager, m_context.files(), m_context.thumbnails(),
+                                            [this](const std::optional<QString> &id) { updateSelectedDownload(id); });
         m_recentPage = page;
         return page;
     });
 
-    _screens.insert(QStringLiteral("All Files"), [] { return new AllFilesScreen; });
-    _screens.insert(QStringLiteral("Audio"), [] { return new AudioFilesScreen; });
-    _screens.insert(QStringLiteral("Video"), [] { return new VideoFilesScreen; });
-    _screens.insert(QStringLiteral("Playlist"), [] { return new PlaylistFoldersScreen; });
+    _screens.insert(QStringLiteral("All Files"), [this] { return new AllFilesScreen(m_context.files()); });
+    _screens.insert(QStringLiteral("Audio"), [this] { return new AudioFilesScreen(m_context.files()); });
+    _screens.insert(QStringLiteral("Video"), [this] { return new VideoFilesScreen(m_context.files()); });
+    _screens.insert(QStringLiteral("Playlist"), [this] { return new PlaylistFoldersScreen(m_context.files()); });
 
     m_content = new QWidget;
     auto *contentLayout = new QVBoxLayout(m_content);
@@ -245,6 +241,11 @@ QWidget *DashboardScreen::_buildSidebar()
     return sidebar;
 }
 
+ToolUpdates *DashboardScreen::toolUpdates() const
+{
+    return m_context.toolUpdates();
+}
+
 SettingsDialog *DashboardScreen::settingsDialog() const
 {
     return m_settings.data();
@@ -262,7 +263,7 @@ void DashboardScreen::openSettings()
         m_settings->activateWindow();
         return;
     }
-    auto *dialog = new SettingsDialog(m_toolUpdates ? m_toolUpdates->updater() : nullptr, this);
+    auto *dialog = new SettingsDialog(toolUpdates() ? toolUpdates()->updater() : nullptr, m_context.pickFolder(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     // The bar reads the store again, so "Save To" names the folder just chosen.
@@ -296,7 +297,7 @@ void DashboardScreen::openSupportPage()
         openAbout();
         return;
     }
-    if (!FileLauncher::openUrl || !FileLauncher::openUrl(page))
+    if (!m_context.files().openUrl(page))
         consoleLine(QStringLiteral("Could not open the support page ") + page.toString());
 }
 

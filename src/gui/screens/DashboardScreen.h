@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class AppContext;
 class DownloadBar;
 class DownloadManager;
 #include "screens/RecentDownloadPage.h"
@@ -26,14 +27,15 @@ struct SidebarItem
 };
 
 // The main window: the sidebar on the left; on the right the download bar above the screen of the
-// selected entry. It owns the application's one download engine, which gets the stored history
-// once; screens are views made afresh on each visit.
+// selected entry. It shows the context's one download engine, which gets the stored history once
+// when the window is made; screens are views made afresh on each visit.
 class DashboardScreen : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit DashboardScreen(QWidget *parent = nullptr);
+    // The window of the context's engine and services.
+    explicit DashboardScreen(AppContext &context, QWidget *parent = nullptr);
 
     // Makes ahead, at `devicePixelRatio`, what the first frame draws without any text: the pieces of
     // its cards and of the selected tile. For the wait before the window's first text.
@@ -49,7 +51,8 @@ public:
     QWidget *currentScreen() const { return m_current.data(); }
     SidebarEntry *sidebarEntry(const QString &title) const;
     const QList<SidebarItem> &sidebarItems() const { return _sidebarItems; }
-    ToolUpdates *toolUpdates() const { return m_toolUpdates; }
+    ToolUpdates *toolUpdates() const;
+    AppContext &context() const { return m_context; }
 
     // The settings window (the bar's gear) and the about box (the bar's "Profile"), each modal to
     // this window and never waited for; a second request brings the open one forward. After OK in
@@ -86,6 +89,7 @@ private:
     QWidget *_buildSidebar();
     void showSelectedScreen();
 
+    AppContext &m_context;
     QList<SidebarItem> _sidebarItems;
     QString _selectedItem = QStringLiteral("Recents");
     std::optional<QString> _selectedDownloadId;
@@ -96,7 +100,6 @@ private:
     QPointer<QWidget> m_current;
     QPointer<RecentDownloadPage> m_recentPage;
     QList<SidebarEntry *> m_entries;
-    ToolUpdates *m_toolUpdates = nullptr;
     QPointer<SettingsDialog> m_settings;
     QPointer<AboutDialog> m_about;
     QPointer<QMessageBox> m_duplicateQuestion;

@@ -13,7 +13,6 @@
 #include "widgets/RowTable.h"
 
 #include <QBuffer>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,12 +22,6 @@
 #include <qcoro/qcorofuture.h>
 
 namespace {
-
-FileListScreen::FileLauncher &launcher()
-{
-    static FileListScreen::FileLauncher function;
-    return function;
-}
 
 // The cover picture, decoded and scaled down for its row (twice the box, for sharp screens).
 QImage rowPicture(const QByteArray &bytes, QSize box)
@@ -66,23 +59,15 @@ QString permanentDeletionQuestion(const QStringList &paths)
 
 } // namespace
 
-void FileListScreen::setFileLauncher(FileLauncher function)
+void FileListScreen::openFile(const QString &path) const
 {
-    launcher() = std::move(function);
+    m_files.openFile(path);
 }
 
-void FileListScreen::openFile(const QString &path)
-{
-    if (launcher()) {
-        launcher()(path);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
-FileListScreen::FileListScreen(const Setup &setup, QWidget *parent)
+FileListScreen::FileListScreen(const Setup &setup, const FileLauncher &files, QWidget *parent)
     : QWidget(parent)
     , m_setup(setup)
+    , m_files(files)
 {
     QList<RowTable::RowButton> buttons;
     FileListModel::Look look;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/FileLauncher.h"
+
 #include "library/MediaFileInfo.h"
 
 #include <QImage>
@@ -29,11 +31,8 @@ class FileListScreen : public QWidget
     Q_OBJECT
 
 public:
-    // How a file is opened. The default hands its path to the system (QDesktopServices); tests put
-    // a recorder here. The launcher's result is not looked at.
-    using FileLauncher = std::function<void(const QString &path)>;
-    static void setFileLauncher(FileLauncher launcher); // an empty function restores the default
-    static void openFile(const QString &path);
+    // Opens a file with the desktop's program for it (through the screen's FileLauncher).
+    void openFile(const QString &path) const;
 
     enum ButtonId { PlayButton, MarkButton };
 
@@ -80,7 +79,8 @@ protected:
         QString emptyText;
     };
 
-    explicit FileListScreen(const Setup &setup, QWidget *parent = nullptr);
+    // `files` opens the listed files.
+    FileListScreen(const Setup &setup, const FileLauncher &files, QWidget *parent = nullptr);
 
     // Scans the folder, shows the rows, then fills the records. Subclasses call it once, at the end
     // of their constructor.
@@ -101,6 +101,7 @@ private:
     void announceSelection();
 
     Setup m_setup;
+    FileLauncher m_files;
     FileListModel *m_model;
     RowTable *m_view;
     bool m_loadingMetadata = false;

@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 LibraryFilesScreen::LibraryFilesScreen(const QStringList &extensions, const QString &placeholderAsset,
-                                       const QString &kind, QWidget *parent)
+                                       const QString &kind, const FileLauncher &files, QWidget *parent)
     : FileListScreen(
         Setup{
             .folder = MediaScanner::downloadFolder(),
@@ -30,7 +30,7 @@ LibraryFilesScreen::LibraryFilesScreen(const QStringList &extensions, const QStr
             .emptyText =
                 QStringLiteral("No %1 in %2").arg(kind, EmptyListNote::folderForPeople(MediaScanner::downloadFolder())),
         },
-        parent)
+        files, parent)
 {
     m_card = new Card(Card::standardRadius);
     m_card->setObjectName(QStringLiteral("filesCard"));

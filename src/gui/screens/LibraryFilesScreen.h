@@ -20,7 +20,7 @@ protected:
     // `extensions` empty: every file. `placeholderAsset`: the icon of a row's file. `kind`: what the
     // screen lists, for its empty list ("audio files": "No audio files in ~/Downloads/QUOR").
     LibraryFilesScreen(const QStringList &extensions, const QString &placeholderAsset, const QString &kind,
-                       QWidget *parent = nullptr);
+                       const FileLauncher &files, QWidget *parent = nullptr);
 
     QWidget *_buildSecondBar();
     void selectionShown() override;

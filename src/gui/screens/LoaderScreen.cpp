@@ -7,7 +7,6 @@
 #include "base/Platform.h"
 #include "base/QuorError.h"
 #include "base/ToolsFolder.h"
-#include "screens/DashboardScreen.h"
 #include "tools/ProvisioningError.h"
 #include "widgets/Spinner.h"
 
@@ -265,7 +264,9 @@ void LoaderScreen::openMainWindow()
     Navigator *navigator = QuorApp::navigatorKey().currentState();
     if (!navigator)
         throw QuorError(QStringLiteral("The window is gone."));
-    navigator->pushReplacement(new DashboardScreen);
+    if (!m_options.mainWindow)
+        throw QuorError(QStringLiteral("There is no main window to open."));
+    navigator->pushReplacement(m_options.mainWindow());
     Q_EMIT initializationFinished(true);
 }
 

@@ -36,6 +36,8 @@ public:
         // it, as the message bar does. (A platform without a screen reader, such as offscreen,
         // hears nothing; tests listen here.)
         std::function<void(QWidget *shown)> announce = raiseAlert;
+        // Makes the main window that replaces this screen once the tools are in place.
+        std::function<QWidget *()> mainWindow;
     };
 
     static void raiseAlert(QWidget *shown);

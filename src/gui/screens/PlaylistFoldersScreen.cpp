@@ -67,8 +67,9 @@ QLabel *titleLabel(const QString &text)
 // ---------------------------------------------------------------------------------------------
 // PlaylistFoldersScreen
 
-PlaylistFoldersScreen::PlaylistFoldersScreen(QWidget *parent)
+PlaylistFoldersScreen::PlaylistFoldersScreen(const FileLauncher &files, QWidget *parent)
     : QWidget(parent)
+    , m_files(files)
     , m_model(new QStandardItemModel(this))
     , m_view(new RowTable)
 {
@@ -149,7 +150,7 @@ void PlaylistFoldersScreen::_openFolder(const QString &folder)
         consoleLine(QStringLiteral("Cannot open folder without a window: ") + QDir::toNativeSeparators(folder));
         return;
     }
-    auto *page = new PlaylistFilesScreen(folder);
+    auto *page = new PlaylistFilesScreen(folder, m_files);
     // Back from the page, the keyboard is where it was: on the folder rows.
     connect(page, &QObject::destroyed, m_view, [view = m_view] {
         if (view->isVisible())
@@ -197,7 +198,7 @@ void PlaylistFoldersScreen::removeRow(const QString &folder)
 // ---------------------------------------------------------------------------------------------
 // PlaylistFilesScreen
 
-PlaylistFilesScreen::PlaylistFilesScreen(const QString &folder, QWidget *parent)
+PlaylistFilesScreen::PlaylistFilesScreen(const QString &folder, const FileLauncher &files, QWidget *parent)
     : FileListScreen(
         Setup{
             .folder = folder,
@@ -212,7 +213,7 @@ PlaylistFilesScreen::PlaylistFilesScreen(const QString &folder, QWidget *parent)
             .rowHeight = 64,
             .emptyText = QStringLiteral("No videos in this playlist's folder."),
         },
-        parent)
+        files, parent)
     , m_folder(folder)
 {
     setObjectName(QStringLiteral("PlaylistFilesScreen"));

@@ -20,7 +20,8 @@ class PlaylistFoldersScreen : public QWidget
 public:
     enum ButtonId { DeleteFolderButton };
 
-    explicit PlaylistFoldersScreen(QWidget *parent = nullptr);
+    // `files` opens the videos of the folders' pages; the desktop's programs by default.
+    explicit PlaylistFoldersScreen(const FileLauncher &files = FileLauncher(), QWidget *parent = nullptr);
 
     const QStringList &folders() const { return m_folders; }
     RowTable *rowView() const { return m_view; }
@@ -37,6 +38,7 @@ private:
     void redraw();
     void removeRow(const QString &folder);
 
+    FileLauncher m_files;
     QStringList m_folders;
     QStandardItemModel *m_model;
     RowTable *m_view;
@@ -50,7 +52,7 @@ class PlaylistFilesScreen : public FileListScreen
     Q_OBJECT
 
 public:
-    explicit PlaylistFilesScreen(const QString &folder, QWidget *parent = nullptr);
+    PlaylistFilesScreen(const QString &folder, const FileLauncher &files = FileLauncher(), QWidget *parent = nullptr);
 
     QString folder() const { return m_folder; }
     QToolButton *backButton() const { return m_back; }

@@ -22,7 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
+RecentDownloadPage::RecentDownloadPage(DownloadManager *manager, const FileLauncher &files, ThumbnailCache &thumbnails,
                                        std::function<void(const std::optional<QString> &)> onDownloadSelected,
                                        QWidget *parent)
     : QWidget(parent)
@@ -30,7 +30,7 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
     , m_onDownloadSelected(std::move(onDownloadSelected))
     , m_model(new DownloadListModel(manager, this))
     , m_filter(new DownloadFilter(this))
-    , m_actions(manager, this)
+    , m_actions(manager, files, this)
     , m_table(new RowTable)
 {
     setObjectName(QStringLiteral("RecentDownloadPage"));
@@ -53,7 +53,8 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
     m_table->setKeyboardFrame(RowTable::KeyboardFrame::Square);
     m_filter->setSourceModel(m_model);
     m_table->setModel(m_filter);
-    m_table->setItemDelegate(new DownloadRowDelegate([this] { return _selectedId.value_or(QString()); }, m_table));
+    m_table->setItemDelegate(new DownloadRowDelegate(
+        thumbnails, [this] { return _selectedId.value_or(QString()); }, m_table));
     // Files takes four parts of the width, the other four columns one part each, but never less
     // than their whole header (nor, for Status, than its longest word).
     m_table->setColumns({.parts = {4, 1, 1, 1, 1},
@@ -98,7 +99,7 @@ RecentDownloadPage::RecentDownloadPage(DownloadManager *manager,
     });
     // A thumbnail that arrives repaints its squares in the rows on screen, nothing else: pictures
     // arrive one by one, and repainting every row for each of them would redraw all their texts.
-    connect(&ThumbnailCache::instance(), &ThumbnailCache::thumbnailReady, this, &RecentDownloadPage::showThumbnail);
+    connect(&thumbnails, &ThumbnailCache::thumbnailReady, this, &RecentDownloadPage::showThumbnail);
     // The selection follows its download; a removed download leaves no highlight behind.
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { refreshToolButtons(); });
     // The text over an empty table follows the rows shown...

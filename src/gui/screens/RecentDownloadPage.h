@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class ThumbnailCache;
 class DownloadFilter;
 class DownloadListModel;
 class DownloadManager;
@@ -32,7 +33,10 @@ class RecentDownloadPage : public QWidget
     Q_OBJECT
 
 public:
-    RecentDownloadPage(DownloadManager *manager, std::function<void(const std::optional<QString> &)> onDownloadSelected,
+    // `files` opens a download's file and shows it in its folder; the rows' pictures come from
+    // `thumbnails`.
+    RecentDownloadPage(DownloadManager *manager, const FileLauncher &files, ThumbnailCache &thumbnails,
+                       std::function<void(const std::optional<QString> &)> onDownloadSelected,
                        QWidget *parent = nullptr);
 
     DownloadManager *downloadManager() const { return m_manager; }

@@ -52,8 +52,9 @@ QLabel *quietLabel(QWidget *parent)
 
 } // namespace
 
-SettingsDialog::SettingsDialog(YtDlpUpdater *updater, QWidget *parent)
+SettingsDialog::SettingsDialog(YtDlpUpdater *updater, DownloadBar::PickFolder pickFolder, QWidget *parent)
     : QDialog(parent)
+    , m_pickFolder(std::move(pickFolder))
     , m_updater(updater)
 {
     setObjectName(QStringLiteral("settingsDialog"));
@@ -206,8 +207,7 @@ void SettingsDialog::accept()
 
 void SettingsDialog::chooseFolder()
 {
-    const std::optional<QString> chosen =
-        DownloadBar::folderPicker ? DownloadBar::folderPicker(this, m_folder) : std::nullopt;
+    const std::optional<QString> chosen = m_pickFolder ? m_pickFolder(this, m_folder) : std::nullopt;
     if (!chosen || chosen->isEmpty())
         return;
     m_folderChosen = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/DownloadBar.h"
+
 #include "download/DownloadPrefs.h"
 #include "tools/YtDlpUpdater.h"
 
@@ -31,7 +33,8 @@ public:
     static constexpr int maxConcurrentDownloads = DownloadPrefs::maxConcurrentDownloads;
 
     // `updater` runs "Update yt-dlp now"; without one the button is off.
-    explicit SettingsDialog(YtDlpUpdater *updater, QWidget *parent = nullptr);
+    // `pickFolder` asks for the save folder.
+    SettingsDialog(YtDlpUpdater *updater, DownloadBar::PickFolder pickFolder, QWidget *parent = nullptr);
 
     // The stored number of downloads at once, within the choices; 1 when absent or unreadable.
     static int storedConcurrentDownloads();
@@ -57,6 +60,7 @@ public:
     QDialogButtonBox *buttons() const { return m_buttons; }
 
 private:
+    DownloadBar::PickFolder m_pickFolder;
     void chooseFolder();
     void showFolder(const QString &folder);
     QCoro::Task<> readVersions();

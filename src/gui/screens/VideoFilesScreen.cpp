@@ -2,9 +2,9 @@
 
 #include "library/MediaScanner.h"
 
-VideoFilesScreen::VideoFilesScreen(QWidget *parent)
+VideoFilesScreen::VideoFilesScreen(const FileLauncher &files, QWidget *parent)
     : LibraryFilesScreen(MediaScanner::videoExtensions(), QStringLiteral("assets/icons/video.svg"),
-                         QStringLiteral("video files"), parent)
+                         QStringLiteral("video files"), files, parent)
 {
     setObjectName(QStringLiteral("VideoFilesScreen"));
 }

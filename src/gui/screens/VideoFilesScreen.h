@@ -9,5 +9,6 @@ class VideoFilesScreen : public LibraryFilesScreen
     Q_OBJECT
 
 public:
-    explicit VideoFilesScreen(QWidget *parent = nullptr);
+    // `files` opens the listed files; the desktop's programs by default.
+    explicit VideoFilesScreen(const FileLauncher &files = FileLauncher(), QWidget *parent = nullptr);
 };

@@ -58,12 +58,6 @@ UpdateManager::Hooks withDefaults(UpdateManager::Hooks hooks)
     return hooks;
 }
 
-UpdateManager::Hooks &hooks()
-{
-    static UpdateManager::Hooks current = withDefaults({});
-    return current;
-}
-
 QString describe(std::exception_ptr thrown)
 {
     try {
@@ -88,21 +82,26 @@ void removeLeftOver(const QString &path)
 
 } // namespace
 
-void UpdateManager::setHooks(Hooks replacement)
+UpdateManager::UpdateManager(Hooks hooks, QObject *parent)
+    : QObject(parent)
+    , m_hooks(withDefaults(std::move(hooks)))
 {
-    hooks() = withDefaults(std::move(replacement));
 }
 
 void UpdateManager::checkForUpdate()
 {
     // A timer rather than a sleeping check: one that has not started yet ends with its context.
     QObject *context = QuorApp::navigatorKey().currentState();
-    QTimer::singleShot(startDelay, context ? context : QCoreApplication::instance(),
-                       [] { startDetached(runCheck(), QStringLiteral("Update check")); });
+    const QPointer<UpdateManager> self(this);
+    QTimer::singleShot(startDelay, context ? context : QCoreApplication::instance(), [self] {
+        if (self)
+            startDetached(self->runCheck(), QStringLiteral("Update check"));
+    });
 }
 
 QCoro::Task<> UpdateManager::runCheck()
 {
+    const QPointer<UpdateManager> self(this);
     consoleLine(QStringLiteral("Checking for Updates"));
     const QPointer<Navigator> context = QuorApp::navigatorKey().currentState();
     if (!context) {
@@ -121,7 +120,7 @@ QCoro::Task<> UpdateManager::runCheck()
         const qint64 build = _getCurrentVersion();
         consoleLine(QString::number(build));
         const UpdateCheck::Offer offer = UpdateCheck::readOffer(info, build);
-        if (offer.newer && context)
+        if (offer.newer && context && self)
             _showUpdateDialog(context, offer.updateUrl, offer.releaseNotes, offer.sha256);
     } catch (const std::exception &error) {
         consoleLine(QStringLiteral("Update check failed: ") + errorText(error));
@@ -130,7 +129,7 @@ QCoro::Task<> UpdateManager::runCheck()
 
 bool UpdateManager::_shouldSkipUpdateCheck()
 {
-    return UpdateCheck::isQuiet(hooks().now());
+    return UpdateCheck::isQuiet(m_hooks.now());
 }
 
 QCoro::Task<QJsonObject> UpdateManager::_fetchUpdateInfo()
@@ -145,11 +144,12 @@ qint64 UpdateManager::_getCurrentVersion()
 
 void UpdateManager::_updateCheckDelay()
 {
-    UpdateCheck::startQuietPeriod(hooks().now());
+    UpdateCheck::startQuietPeriod(m_hooks.now());
 }
 
 QCoro::Task<> UpdateManager::_downloadAndTriggerUpdater(QString updateUrl, QString sha256)
 {
+    const QPointer<UpdateManager> self(this);
     const QPointer<Navigator> context = QuorApp::navigatorKey().currentState();
     if (!context)
         co_return;
@@ -188,7 +188,7 @@ QCoro::Task<> UpdateManager::_downloadAndTriggerUpdater(QString updateUrl, QStri
             _showErrorDialog(context, DownloadFailedMessage);
         co_return;
     }
-    if (context)
+    if (context && self)
         _showRestartDialog(context, installer);
 }
 
@@ -198,7 +198,7 @@ UpdateDialog *UpdateManager::_showUpdateDialog(QWidget *context, const QString &
     auto *dialog = new UpdateDialog(context, QStringLiteral("Update Available"),
                                     {QStringLiteral("Later"), QStringLiteral("Update Now")});
     dialog->setText(QStringLiteral("A new version is available:\n\n") + releaseNotes);
-    QObject::connect(dialog, &UpdateDialog::buttonClicked, dialog, [updateUrl, sha256](const QString &button) {
+    QObject::connect(dialog, &UpdateDialog::buttonClicked, this, [this, updateUrl, sha256](const QString &button) {
         if (button == QLatin1String("Later"))
             _updateCheckDelay();
         else
@@ -221,8 +221,8 @@ UpdateDialog *UpdateManager::_showRestartDialog(QWidget *context, const QString 
     dialog->setText(
         QStringLiteral("The update has been downloaded successfully. Please restart the app to install the update."));
     const QPointer<QWidget> owner = context;
-    QObject::connect(dialog, &UpdateDialog::buttonClicked, dialog,
-                     [owner, installerPath] { launchInstaller(owner, installerPath); });
+    QObject::connect(dialog, &UpdateDialog::buttonClicked, this,
+                     [this, owner, installerPath] { launchInstaller(owner, installerPath); });
     dialog->present();
     return dialog;
 }
@@ -241,7 +241,7 @@ void UpdateManager::launchInstaller(QWidget *context, const QString &installerPa
     const QPointer<QWidget> owner = context;
     LaunchResult result;
     try {
-        result = hooks().launch(installerPath);
+        result = m_hooks.launch(installerPath);
     } catch (...) {
         consoleLine(QStringLiteral("Error launching installer: ") + describe(std::current_exception()));
         if (owner)
@@ -249,7 +249,7 @@ void UpdateManager::launchInstaller(QWidget *context, const QString &installerPa
         return;
     }
     if (result.opened) {
-        hooks().exit(0);
+        m_hooks.exit(0);
         return;
     }
     consoleLine(QStringLiteral("Failed to open installer: ") + result.message);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -16,9 +17,12 @@ class UpdateProgressDialog;
 // downloads the installer into the support folder (verified against the digest that the version
 // file gives), asks for a restart and hands the installer to the system's launcher. It has no
 // screen: its dialogs open above whatever the application's navigator (QuorApp::navigatorKey())
-// shows. Everything it does it shows by itself; nothing reaches the caller. All members are static.
-class UpdateManager
+// shows. Everything it does it shows by itself; nothing reaches the caller. The application's
+// context owns the one instance.
+class UpdateManager : public QObject
 {
+    Q_OBJECT
+
 public:
     // What the system's launcher made of a file.
     struct LaunchResult
@@ -38,7 +42,8 @@ public:
         // Ends the application with the exit code.
         std::function<void(int exitCode)> exit;
     };
-    static void setHooks(Hooks hooks);
+
+    explicit UpdateManager(Hooks hooks = {}, QObject *parent = nullptr);
 
     // How long after checkForUpdate() the check starts: the window that calls it at start paints
     // its first frame before any network code is loaded.
@@ -47,28 +52,31 @@ public:
     // Returns at once; the check starts after startDelay, unless the navigator that is current now
     // (or, without one, the application) has gone by then. The main window calls it while it is
     // being built.
-    static void checkForUpdate();
+    void checkForUpdate();
     // The check itself; completes when it has ended, with the update dialog open if there is one.
-    static QCoro::Task<> runCheck();
+    QCoro::Task<> runCheck();
 
     // True while the quiet period that "Later" started has not ended.
-    static bool _shouldSkipUpdateCheck();
+    bool _shouldSkipUpdateCheck();
     // The version file as a JSON object. Throws QuorError.
     static QCoro::Task<QJsonObject> _fetchUpdateInfo();
     // The build number of the running application. Throws QuorError.
     static qint64 _getCurrentVersion();
     // Keeps checks quiet for the next hour.
-    static void _updateCheckDelay();
+    void _updateCheckDelay();
     // Downloads the installer with the progress dialog, then offers the restart (or shows the error).
-    static QCoro::Task<> _downloadAndTriggerUpdater(QString updateUrl, QString sha256);
+    QCoro::Task<> _downloadAndTriggerUpdater(QString updateUrl, QString sha256);
 
     // The dialogs; each opens at once above `context`'s window and deletes itself when closed.
-    static UpdateDialog *_showUpdateDialog(QWidget *context, const QString &updateUrl, const QString &releaseNotes,
-                                           const QString &sha256);
+    UpdateDialog *_showUpdateDialog(QWidget *context, const QString &updateUrl, const QString &releaseNotes,
+                                    const QString &sha256);
     static UpdateProgressDialog *_showProgressDialog(QWidget *context, double progress);
-    static UpdateDialog *_showRestartDialog(QWidget *context, const QString &installerPath);
+    UpdateDialog *_showRestartDialog(QWidget *context, const QString &installerPath);
     static UpdateDialog *_showErrorDialog(QWidget *context, const QString &message);
 
     // "Restart Now": hands the installer to the launcher and ends the application once it has started.
-    static void launchInstaller(QWidget *context, const QString &installerPath);
+    void launchInstaller(QWidget *context, const QString &installerPath);
+
+private:
+    Hooks m_hooks;
 };

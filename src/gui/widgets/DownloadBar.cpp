@@ -31,12 +31,6 @@ const QStringList DownloadBar::_audioFormats = DownloadPrefs::audioFormats();
 const QStringList DownloadBar::_videoFormats = DownloadPrefs::videoFormats();
 const QStringList DownloadBar::_saveToOptions = {QStringLiteral("Downloads"), QStringLiteral("Custom Folder...")};
 
-std::function<std::optional<QString>(QWidget *, const QString &)> DownloadBar::folderPicker =
-    [](QWidget *parent, const QString &startFolder) {
-        const QString folder = QFileDialog::getExistingDirectory(parent, QStringLiteral("Save To"), startFolder);
-        return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
-    };
-
 namespace {
 
 // Whether a stored save folder is the user's Downloads folder.
@@ -53,9 +47,10 @@ bool isDownloadsFolder(const QString &path)
 
 } // namespace
 
-DownloadBar::DownloadBar(std::function<void(const QString &)> onUrl, QWidget *parent)
+DownloadBar::DownloadBar(std::function<void(const QString &)> onUrl, PickFolder pickFolder, QWidget *parent)
     : Card(standardRadius, parent)
     , m_onUrl(std::move(onUrl))
+    , m_pickFolder(std::move(pickFolder))
 {
     setObjectName(QStringLiteral("downloadBar"));
     _buildTopBar();
@@ -290,7 +285,7 @@ void DownloadBar::chooseSaveTo(const QString &option)
 
 void DownloadBar::_browseDownloadPath()
 {
-    const std::optional<QString> folder = folderPicker ? folderPicker(window(), saveFolder()) : std::nullopt;
+    const std::optional<QString> folder = m_pickFolder ? m_pickFolder(window(), saveFolder()) : std::nullopt;
     if (!folder)
         return;
     _customPath = QDir::cleanPath(*folder);

@@ -33,15 +33,16 @@ public:
     static const QStringList _saveToOptions;
 
     // Asks the person for a folder, starting in `startFolder` (the folder in use); nothing when
-    // they cancel. Replaceable in tests.
-    static std::function<std::optional<QString>(QWidget *parent, const QString &startFolder)> folderPicker;
+    // they cancel.
+    using PickFolder = std::function<std::optional<QString>(QWidget *parent, const QString &startFolder)>;
     // The save folder in use: the chosen one, or else the Downloads folder.
     QString saveFolder() const;
     // What the bar shows now, as the choices of a download added now.
     DownloadPrefs choices() const;
 
     // onUrl receives each address that "Paste Link" accepts.
-    explicit DownloadBar(std::function<void(const QString &)> onUrl, QWidget *parent = nullptr);
+    // `pickFolder` asks for the custom save folder.
+    DownloadBar(std::function<void(const QString &)> onUrl, PickFolder pickFolder, QWidget *parent = nullptr);
 
     void _loadPrefs();
     void _savePrefs();
@@ -94,6 +95,7 @@ private:
     std::function<void(const QString &)> m_onUrl;
     void placeLookup();
 
+    PickFolder m_pickFolder;
     QFrame *m_lookup = nullptr;
     Spinner *m_lookupSpinner = nullptr;
     QLabel *m_lookupText = nullptr;

@@ -19,8 +19,10 @@ const QColor text = Theme::ink;
 
 } // namespace
 
-DownloadRowDelegate::DownloadRowDelegate(std::function<QString()> selectedId, QObject *parent)
+DownloadRowDelegate::DownloadRowDelegate(ThumbnailCache &thumbnails, std::function<QString()> selectedId,
+                                         QObject *parent)
     : QStyledItemDelegate(parent)
+    , m_thumbnails(thumbnails)
     , m_selectedId(std::move(selectedId))
 {
 }
@@ -98,10 +100,9 @@ void DownloadRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QString shown = index.data(Qt::DisplayRole).toString();
     switch (index.column()) {
     case DownloadListModel::FilesColumn: {
-        painter->drawPixmap(
-            pictureRect(cell).topLeft(),
-            ThumbnailCache::instance().pixmapFor(index.data(DownloadListModel::ThumbnailRole).toString(), thumbnailSide,
-                                                 painter->device()->devicePixelRatioF()));
+        painter->drawPixmap(pictureRect(cell).topLeft(),
+                            m_thumbnails.pixmapFor(index.data(DownloadListModel::ThumbnailRole).toString(),
+                                                   thumbnailSide, painter->device()->devicePixelRatioF()));
         const QRect title = titleRect(cell);
         painter->drawText(title, Qt::AlignVCenter | Qt::AlignLeft,
                           QFontMetrics(font).elidedText(shown, Qt::ElideRight, title.width()));

@@ -2,6 +2,8 @@
 
 #include "download/DownloadStatus.h"
 
+class ThumbnailCache;
+
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -19,7 +21,8 @@ public:
     static constexpr int thumbnailSide = 40;
 
     // `selectedId` names the selected download (empty when none is).
-    explicit DownloadRowDelegate(std::function<QString()> selectedId, QObject *parent = nullptr);
+    // The pictures come from `thumbnails`.
+    DownloadRowDelegate(ThumbnailCache &thumbnails, std::function<QString()> selectedId, QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -47,5 +50,6 @@ private:
     void paintProgress(QPainter *painter, const QRect &cell, double progress, const QVariantMap &details,
                        const QFont &base) const;
 
+    ThumbnailCache &m_thumbnails;
     std::function<QString()> m_selectedId;
 };

@@ -21,8 +21,9 @@ const DownloadEntry *entryOf(const DownloadManager *manager, const QString &id)
 
 } // namespace
 
-RowActions::RowActions(DownloadManager *manager, QWidget *messages)
+RowActions::RowActions(DownloadManager *manager, FileLauncher files, QWidget *messages)
     : m_manager(manager)
+    , m_files(std::move(files))
     , m_messages(messages)
 {
 }
@@ -55,7 +56,7 @@ void RowActions::open(const QString &id) const
         showMessage(m_messages, QStringLiteral("The file is no longer there"));
         return;
     }
-    if (!FileLauncher::openFile(path))
+    if (!m_files.openFile(path))
         showMessage(m_messages, QStringLiteral("No program could open the file"));
 }
 
@@ -66,8 +67,7 @@ void RowActions::showInFolder(const QString &id) const
         showMessage(m_messages, QStringLiteral("The file is no longer there"));
         return;
     }
-    if (FileLauncher::showInFolder)
-        FileLauncher::showInFolder(path);
+    m_files.showInFolder(path);
 }
 
 void RowActions::copyLink(const QString &id) const

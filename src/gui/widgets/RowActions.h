@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "app/FileLauncher.h"
+
 class DownloadManager;
 class QMenu;
 class QWidget;
@@ -16,7 +18,7 @@ class RowActions
 {
 public:
     // Messages are shown in `messages`' window.
-    RowActions(DownloadManager *manager, QWidget *messages);
+    RowActions(DownloadManager *manager, FileLauncher files, QWidget *messages);
 
     // The finished file of a completed download, when it is still where the download put it.
     QString finishedFile(const QString &id) const;
@@ -42,5 +44,6 @@ public:
 
 private:
     DownloadManager *m_manager;
+    FileLauncher m_files;
     QWidget *m_messages;
 };

@@ -176,11 +176,9 @@ void store(const QString &folder, const QString &file, const QImage &image)
 
 } // namespace
 
-ThumbnailCache &ThumbnailCache::instance()
+QString ThumbnailCache::defaultFolder()
 {
-    static ThumbnailCache *cache = new ThumbnailCache(
-        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("thumbnails")));
-    return *cache;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("thumbnails"));
 }
 
 ThumbnailCache::ThumbnailCache(QString folder, int keptFiles, QObject *parent)

@@ -25,8 +25,8 @@ class ThumbnailCache : public QObject
     Q_OBJECT
 
 public:
-    // The application's cache, kept in "thumbnails" in the user's cache folder.
-    static ThumbnailCache &instance();
+    // Where the application keeps its thumbnails: "thumbnails" in the user's cache folder.
+    static QString defaultFolder();
     // A cache kept in `folder` (made when the first picture is stored); keeps at most `keptFiles`
     // files there, dropping those least recently shown.
     explicit ThumbnailCache(QString folder, int keptFiles = defaultKeptFiles, QObject *parent = nullptr);
