@@ -4,6 +4,7 @@
 #include "DashboardWindow.h"
 #include "FakeYtDlp.h"
 #include "FixtureServer.h"
+#include "Selectors.h"
 #include "SilentServer.h"
 #include "TestMainGui.h"
 #include "app/FileLauncher.h"
@@ -109,20 +110,7 @@ DownloadEntry storedEntry(const QString &id, const QString &file)
     return entry;
 }
 
-// Opens a selector's list and clicks the row with the text.
-bool choose(DropdownButtonWithOverlay *selector, const QString &text)
-{
-    QTest::mouseClick(selector, Qt::LeftButton);
-    if (!selector->overlay())
-        return false;
-    for (QPushButton *row : selector->overlay()->findChildren<QPushButton *>()) {
-        if (row->text() == text) {
-            QTest::mouseClick(row, Qt::LeftButton);
-            return true;
-        }
-    }
-    return false;
-}
+using testsupport::choose;
 
 // What the windows of these tests open on the desktop and which folder they are given, as each
 // test sets it; nothing opens and no folder is picked by default.

@@ -5,6 +5,7 @@
 #include "Files.h"
 #include "LibraryDeletion.h"
 #include "Media.h"
+#include "RecordingLauncher.h"
 #include "TestMainGui.h"
 #include "app/Navigator.h"
 #include "app/QuorApp.h"
@@ -154,15 +155,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_save;
     QStringList m_opened;
     // Opens nothing: notes what the screens would have opened.
-    FileLauncher launcher()
-    {
-        return FileLauncher({.openUrl =
-                                 [this](const QUrl &url) {
-                                     m_opened << url.toLocalFile();
-                                     return true;
-                                 },
-                             .showInFolder = {}});
-    }
+    FileLauncher launcher() { return testsupport::recordingLauncher(m_opened); }
 };
 
 void TestPlaylistScreens::initTestCase()
