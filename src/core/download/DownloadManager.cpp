@@ -112,14 +112,11 @@ QCoro::Task<> DownloadManager::addDownload(QString url, DownloadPrefs choices)
     } else {
         // The id is made first: a yt-dlp started during the lookup writes into its work folder.
         const QString id = makeId();
-        if (isIdle() && !_activeProcesses.hasAhead()) {
-            co_await startAhead(id, url, choices);
-            if (!self)
-                co_return;
-        }
         const Result<QString> tools = co_await setupExecutables();
         if (!self)
             co_return;
+        if (tools)
+            startAhead(id, url, choices, *tools);
         std::optional<LinkMetadata> metadata;
         // A missing yt-dlp is said by find(); the download's run fails for it too.
         if (!tools)
@@ -147,16 +144,16 @@ QCoro::Task<> DownloadManager::addDownload(QString url, DownloadPrefs choices)
     _startNextDownload();
 }
 
-QCoro::Task<> DownloadManager::startAhead(QString id, QString url, DownloadPrefs choices)
+void DownloadManager::startAhead(const QString &id, const QString &url, const DownloadPrefs &choices,
+                                 const QString &tools)
 {
-    QPointer<DownloadManager> self(this);
-    const Result<QString> tools = co_await setupExecutables();
-    // Quietly nothing when a tool is missing: the download's own run reports that.
-    if (!self || !tools || _activeProcesses.hasAhead() || !isIdle() || !ToolsFolder::isComplete(*tools))
-        co_return;
+    // Only when nothing else runs; quietly nothing when a tool is missing: the download's own run
+    // reports that.
+    if (_activeProcesses.hasAhead() || !isIdle() || !ToolsFolder::isComplete(tools))
+        return;
     try {
-        const RunPlan plan = RunPlan::make(RunPlan::Kind::First, id, *tools, choices, url, std::nullopt)
-                                 .loadingAnswer(QByteArray(), choices, *tools, RunPlan::AnswerBy::Input);
+        const RunPlan plan = RunPlan::make(RunPlan::Kind::First, id, tools, choices, url, std::nullopt)
+                                 .loadingAnswer(QByteArray(), choices, tools, RunPlan::AnswerBy::Input);
         _activeProcesses.startAhead(id, plan);
     } catch (const std::exception &) {
         // Nothing is said here: the download starts yt-dlp itself when its turn comes, and says

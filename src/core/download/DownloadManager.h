@@ -138,7 +138,7 @@ private:
     // Announces how a run ended, forgets a job that cannot run again and saves the history.
     void runEnded(const QString &id, const DownloadJob::End &end);
     // Starts the yt-dlp of a download about to be looked up, when the engine is idle.
-    QCoro::Task<> startAhead(QString id, QString url, DownloadPrefs choices);
+    void startAhead(const QString &id, const QString &url, const DownloadPrefs &choices, const QString &tools);
     void stopDownload(const QString &id, DownloadStatus status);
     // Emits idle() when the end of a run or of the runner left the engine idle.
     void noteActivityEnded();
