@@ -109,7 +109,7 @@ std::optional<EngineRun> engineOnce(const QString &url)
         QMutexLocker locker(&consoleLock);
         console.clear();
     }
-    std::unique_ptr<DownloadManager> manager = sandbox.makeManager(100ms);
+    std::unique_ptr<DownloadManager> manager = sandbox.makeManager({.pause = 100ms});
     qint64 listed = 0;
     qint64 ended = 0;
     QString status;

@@ -1,12 +1,10 @@
 // Two real yt-dlp downloads at once ("concurrentDownloads" = 2) from a slow video site on loopback:
 // both run together, each ends with its own whole file, and pausing one leaves the other running.
 
-#include "DownloadSandbox.h"
-#include "FixtureServer.h"
+#include "EngineFixture.h"
 #include "Media.h"
 #include "Processes.h"
 #include "TestEnvironment.h"
-#include "VideoSite.h"
 #include "base/PreferenceKeys.h"
 #include "base/Preferences.h"
 #include "download/DownloadManager.h"
@@ -58,39 +56,37 @@ private Q_SLOTS:
     void twoDownloadsRunTogetherAndPauseApart();
 
 private:
-    FixtureServer m_server;
-    std::unique_ptr<VideoSite> m_site;
-    std::unique_ptr<DownloadSandbox> m_sandbox;
+    EngineFixture m_fixture;
 };
 
 void TestConcurrentDownloads::initTestCase()
 {
     QCoreApplication::setApplicationName(QStringLiteral("quor"));
-    QVERIFY(m_server.start());
-    m_site = std::make_unique<VideoSite>(m_server);
+    QVERIFY(m_fixture.startSite());
 }
 
 void TestConcurrentDownloads::init()
 {
-    m_sandbox = std::make_unique<DownloadSandbox>();
-    QVERIFY(m_sandbox->isReady());
-    m_server.clearRequests();
+    QVERIFY(m_fixture.newSandbox());
+    m_fixture.server().clearRequests();
 }
 
 void TestConcurrentDownloads::cleanup()
 {
     // Nothing a test started outlives it.
-    QTRY_VERIFY_WITH_TIMEOUT(processesMentioning(m_sandbox->tools).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(processesMentioning(m_fixture.sandbox().tools).isEmpty(), 20000);
     Preferences::instance().clear();
 }
 
 void TestConcurrentDownloads::twoDownloadsRunTogetherAndPauseApart()
 {
-    const auto alpha = m_site->addVideo(QStringLiteral("alpha"), QStringLiteral("Alpha"), 65, clipSeconds, slowRate);
-    const auto beta = m_site->addVideo(QStringLiteral("beta"), QStringLiteral("Beta"), 65, clipSeconds, slowRate);
+    const auto alpha =
+        m_fixture.site().addVideo(QStringLiteral("alpha"), QStringLiteral("Alpha"), 65, clipSeconds, slowRate);
+    const auto beta =
+        m_fixture.site().addVideo(QStringLiteral("beta"), QStringLiteral("Beta"), 65, clipSeconds, slowRate);
     QVERIFY(!alpha.pageUrl.isEmpty() && !beta.pageUrl.isEmpty());
     Preferences::instance().setText(PreferenceKeys::concurrentDownloads, QStringLiteral("2"));
-    auto manager = m_sandbox->makeManager(300ms);
+    auto manager = m_fixture.makeManager();
     QCoro::waitFor(manager->addDownload(alpha.pageUrl));
     QCoro::waitFor(manager->addDownload(beta.pageUrl));
     QCOMPARE(manager->downloads().size(), 2);
@@ -101,7 +97,8 @@ void TestConcurrentDownloads::twoDownloadsRunTogetherAndPauseApart()
 
     // At one moment both have media flowing, each in its own yt-dlp.
     QTRY_VERIFY_WITH_TIMEOUT(isDownloadingMedia(*manager, first) && isDownloadingMedia(*manager, second)
-                                 && processesMentioning(m_sandbox->tools + QStringLiteral("/yt-dlp")).size() == 2,
+                                 && processesMentioning(m_fixture.sandbox().tools + QStringLiteral("/yt-dlp")).size()
+                                     == 2,
                              60000);
 
     // Pausing one leaves the other running, and its progress goes on.
@@ -120,10 +117,11 @@ void TestConcurrentDownloads::twoDownloadsRunTogetherAndPauseApart()
     QCOMPARE(statusOf(*manager, first), QStringLiteral("Completed"));
     QTRY_COMPARE_WITH_TIMEOUT(statusOf(*manager, second), QStringLiteral("Completed"), 120000);
     QTRY_VERIFY_WITH_TIMEOUT(manager->isIdle(), 10000);
-    QCOMPARE(m_sandbox->savedFiles(), (QStringList{QStringLiteral("Alpha.mp3"), QStringLiteral("Beta.mp3")}));
-    QCOMPARE(m_sandbox->unfinishedFiles(), QStringList());
+    QCOMPARE(m_fixture.sandbox().savedFiles(), (QStringList{QStringLiteral("Alpha.mp3"), QStringLiteral("Beta.mp3")}));
+    QCOMPARE(m_fixture.sandbox().unfinishedFiles(), QStringList());
     for (const QString &name : {QStringLiteral("Alpha.mp3"), QStringLiteral("Beta.mp3")})
-        QVERIFY2(probeDuration(m_sandbox->save + QStringLiteral("/QUOR/") + name) > clipSeconds - 1, qPrintable(name));
+        QVERIFY2(probeDuration(m_fixture.sandbox().save + QStringLiteral("/QUOR/") + name) > clipSeconds - 1,
+                 qPrintable(name));
 
     // The file on disk holds both ends, whichever run saved last.
     HistoryStore::instance().forget();

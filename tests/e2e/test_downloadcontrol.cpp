@@ -1,12 +1,10 @@
 // Pause, stop, resume and delete of real yt-dlp downloads from a slow video site on loopback.
 
-#include "DownloadSandbox.h"
-#include "FixtureServer.h"
+#include "EngineFixture.h"
 #include "Media.h"
 #include "Processes.h"
 #include "StatusLog.h"
 #include "TestEnvironment.h"
-#include "VideoSite.h"
 #include "base/Preferences.h"
 #include "download/DownloadManager.h"
 #include "download/HistoryStore.h"
@@ -51,40 +49,31 @@ private Q_SLOTS:
 private:
     std::unique_ptr<DownloadManager> makeManager(std::chrono::milliseconds pause = 500ms)
     {
-        return m_sandbox->makeManager(pause);
+        return m_fixture.makeManager({.pause = pause});
     }
-    QStringList savedFiles(const QString &folder = QString()) const { return m_sandbox->savedFiles(folder); }
+    QStringList savedFiles(const QString &folder = QString()) const { return m_fixture.sandbox().savedFiles(folder); }
 
-    FixtureServer m_server;
-    std::unique_ptr<VideoSite> m_site;
-    std::unique_ptr<DownloadSandbox> m_sandbox;
-    QString m_tools;
-    QString m_save;
+    EngineFixture m_fixture;
 };
 
 void TestDownloadControl::initTestCase()
 {
     QCoreApplication::setApplicationName(QStringLiteral("quor"));
-    QVERIFY(m_server.start());
-    m_site = std::make_unique<VideoSite>(m_server);
-    qputenv("QUOR_VIDEO_SITE_URL", m_server.baseUrl().toUtf8());
-    qputenv("QUOR_PLAYLIST_SERVICE_URL", m_server.baseUrl().toUtf8());
+    QVERIFY(m_fixture.startSite());
+    m_fixture.standInForServices();
     qputenv("QUOR_PLAYLIST_SERVICE_KEY", "k3y-for-tests-only");
 }
 
 void TestDownloadControl::init()
 {
-    m_sandbox = std::make_unique<DownloadSandbox>();
-    QVERIFY(m_sandbox->isReady());
-    m_tools = m_sandbox->tools;
-    m_save = m_sandbox->save;
-    m_server.clearRequests();
+    QVERIFY(m_fixture.newSandbox());
+    m_fixture.server().clearRequests();
 }
 
 void TestDownloadControl::cleanup()
 {
     // Nothing a test started outlives it.
-    QTRY_VERIFY_WITH_TIMEOUT(processesMentioning(m_tools).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(processesMentioning(m_fixture.sandbox().tools).isEmpty(), 20000);
 }
 
 void TestDownloadControl::stopKeepsItsWord_data()
@@ -99,8 +88,9 @@ void TestDownloadControl::stopKeepsItsWord()
 {
     QFETCH(bool, pause);
     QFETCH(QString, word);
-    const auto slow = m_site->addVideo(QStringLiteral("slow"), QStringLiteral("Slow"), 65, slowSeconds, slowRate);
-    const auto next = m_site->addVideo(QStringLiteral("next"), QStringLiteral("Next"));
+    const auto slow =
+        m_fixture.site().addVideo(QStringLiteral("slow"), QStringLiteral("Slow"), 65, slowSeconds, slowRate);
+    const auto next = m_fixture.site().addVideo(QStringLiteral("next"), QStringLiteral("Next"));
     auto manager = makeManager();
     StatusLog log(*manager);
     QCoro::waitFor(manager->addDownload(slow.pageUrl));
@@ -112,7 +102,8 @@ void TestDownloadControl::stopKeepsItsWord()
     QCOMPARE(manager->downloads().at(0).text(EntryKey::status), word);
 
     QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_tools + QStringLiteral("/yt-dlp")), QStringList(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_fixture.sandbox().tools + QStringLiteral("/yt-dlp")), QStringList(),
+                              20000);
     // The next download runs after the pause; the stopped one keeps its word.
     QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).text(EntryKey::status), QStringLiteral("Completed"), 60000);
     QCOMPARE(manager->downloads().at(0).text(EntryKey::status), word);
@@ -121,7 +112,7 @@ void TestDownloadControl::stopKeepsItsWord()
     QCOMPARE(log.of(id).last(), word);
     QVERIFY(!log.of(id).contains(QStringLiteral("Failed")));
     // The partial download stays for a later resume, in the download's own work folder.
-    QVERIFY(m_sandbox->unfinishedFiles().contains(QStringLiteral("Slow.mp4.part")));
+    QVERIFY(m_fixture.sandbox().unfinishedFiles().contains(QStringLiteral("Slow.mp4.part")));
     QVERIFY(!savedFiles().contains(QStringLiteral("Slow.mp4.part")));
 
     // Nothing to stop any more: nothing changes.
@@ -134,20 +125,20 @@ void TestDownloadControl::stopKeepsItsWord()
 void TestDownloadControl::stopEndsTheWholeProcessTree()
 {
     // A long clip: yt-dlp spends a while in ffmpeg turning it into mp3.
-    const auto longClip = m_site->addVideo(QStringLiteral("long"), QStringLiteral("Long"), 1200, 1200);
+    const auto longClip = m_fixture.site().addVideo(QStringLiteral("long"), QStringLiteral("Long"), 1200, 1200);
     auto manager = makeManager();
     QCoro::waitFor(manager->addDownload(longClip.pageUrl));
     const QString id = manager->downloads().at(0).id();
-    const QString ffmpeg = m_tools + QStringLiteral("/ffmpeg");
+    const QString ffmpeg = m_fixture.sandbox().tools + QStringLiteral("/ffmpeg");
     QTRY_VERIFY_WITH_TIMEOUT(!processesMentioning(ffmpeg).isEmpty(), 120000);
     manager->cancelDownload(id);
-    QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_tools), QStringList(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_fixture.sandbox().tools), QStringList(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 20000);
     QCOMPARE(manager->downloads().at(0).text(EntryKey::status), QStringLiteral("Cancelled"));
     // An ffmpeg left running would have finished the whole conversion; a cut one never shows
     // under the final name.
     QVERIFY(!savedFiles().contains(QStringLiteral("Long.mp3")));
-    const QString converted = m_sandbox->unfinishedPath(QStringLiteral("Long.mp3"));
+    const QString converted = m_fixture.sandbox().unfinishedPath(QStringLiteral("Long.mp3"));
     if (!converted.isEmpty())
         QVERIFY2(probeDuration(converted) < 1000, qPrintable(QString::number(probeDuration(converted))));
 }
@@ -155,16 +146,17 @@ void TestDownloadControl::stopEndsTheWholeProcessTree()
 void TestDownloadControl::pauseDuringConversionThenResume()
 {
     // A long, low-bitrate clip: the download is quick, the conversion to mp3 takes seconds.
-    const auto longClip = m_site->addVideo(QStringLiteral("long"), QStringLiteral("Long"), 1200, 1200);
+    const auto longClip = m_fixture.site().addVideo(QStringLiteral("long"), QStringLiteral("Long"), 1200, 1200);
     auto manager = makeManager();
     QCoro::waitFor(manager->addDownload(longClip.pageUrl));
     const QString id = manager->downloads().at(0).id();
-    const QString ffmpeg = m_tools + QStringLiteral("/ffmpeg");
+    const QString ffmpeg = m_fixture.sandbox().tools + QStringLiteral("/ffmpeg");
     QTRY_VERIFY_WITH_TIMEOUT(!processesMentioning(ffmpeg).isEmpty(), 120000);
     // The conversion has really begun: its output is being written.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_sandbox->unfinishedPath(QStringLiteral("Long.mp3"))).size() > 0, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_fixture.sandbox().unfinishedPath(QStringLiteral("Long.mp3"))).size() > 0,
+                             60000);
     manager->pauseDownload(id);
-    QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_tools), QStringList(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_fixture.sandbox().tools), QStringList(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 20000);
     QCOMPARE(manager->downloads().at(0).text(EntryKey::status), QStringLiteral("Paused"));
     // Nothing cut appears under the final name.
@@ -174,14 +166,15 @@ void TestDownloadControl::pauseDuringConversionThenResume()
     QCOMPARE(manager->downloads().at(0).text(EntryKey::status), QStringLiteral("Completed"));
     QCOMPARE(savedFiles(), QStringList{QStringLiteral("Long.mp3")});
     // The whole clip, not the part converted before the pause.
-    const double seconds = probeDuration(m_save + QStringLiteral("/QUOR/Long.mp3"));
+    const double seconds = probeDuration(m_fixture.sandbox().save + QStringLiteral("/QUOR/Long.mp3"));
     QVERIFY2(seconds > 1200 - 2 && seconds < 1200 + 2, qPrintable(QString::number(seconds)));
-    QVERIFY(m_sandbox->unfinishedFiles().isEmpty());
+    QVERIFY(m_fixture.sandbox().unfinishedFiles().isEmpty());
 }
 
 void TestDownloadControl::resumeContinuesTheSameFile()
 {
-    const auto slow = m_site->addVideo(QStringLiteral("slow"), QStringLiteral("Slow"), 65, slowSeconds, slowRate);
+    const auto slow =
+        m_fixture.site().addVideo(QStringLiteral("slow"), QStringLiteral("Slow"), 65, slowSeconds, slowRate);
     auto manager = makeManager();
     StatusLog log(*manager);
     QCoro::waitFor(manager->addDownload(slow.pageUrl));
@@ -191,14 +184,14 @@ void TestDownloadControl::resumeContinuesTheSameFile()
     // While its process runs, resume starts nothing.
     QCoro::waitFor(manager->resumeDownload(id));
     QVERIFY(manager->downloads().at(0).text(EntryKey::status) != QStringLiteral("Resuming..."));
-    QCOMPARE(processesMentioning(m_tools + QStringLiteral("/yt-dlp")).size(), 1);
+    QCOMPARE(processesMentioning(m_fixture.sandbox().tools + QStringLiteral("/yt-dlp")).size(), 1);
 
     manager->pauseDownload(id);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 20000);
-    const QString part = m_sandbox->unfinishedPath(QStringLiteral("Slow.mp4.part"));
+    const QString part = m_fixture.sandbox().unfinishedPath(QStringLiteral("Slow.mp4.part"));
     const qint64 partial = QFileInfo(part).size();
     QVERIFY(partial > 0);
-    m_server.clearRequests();
+    m_fixture.server().clearRequests();
 
     auto resumed = manager->resumeDownload(id);
     QCOMPARE(manager->downloads().at(0).text(EntryKey::status), QStringLiteral("Resuming..."));
@@ -215,13 +208,13 @@ void TestDownloadControl::resumeContinuesTheSameFile()
     // One file, continued from where the first run stopped.
     QCOMPARE(savedFiles(), QStringList{QStringLiteral("Slow.mp3")});
     bool continued = false;
-    for (const FixtureRequest &request : m_server.requests()) {
+    for (const FixtureRequest &request : m_fixture.server().requests()) {
         const QByteArray range = request.headers.value("range");
         if (request.path == "/media/slow.mp4" && range.startsWith("bytes=") && !range.startsWith("bytes=0-"))
             continued = true;
     }
     QVERIFY(continued);
-    QVERIFY(probeDuration(m_save + QStringLiteral("/QUOR/Slow.mp3")) > slowSeconds - 1);
+    QVERIFY(probeDuration(m_fixture.sandbox().save + QStringLiteral("/QUOR/Slow.mp3")) > slowSeconds - 1);
     // The stored history has the end of the resumed run.
     const QString stored = HistoryStore::instance().read().value_or(QString());
     QVERIFY(stored.contains(QStringLiteral("\"status\":\"Completed\"")));
@@ -229,11 +222,11 @@ void TestDownloadControl::resumeContinuesTheSameFile()
 
 void TestDownloadControl::resumeOfAPlaylistVideoUsesItsFirstFolder()
 {
-    m_site->addVideo(QStringLiteral("pl-slow"), QStringLiteral("Slow Song"), 65, slowSeconds, slowRate);
+    m_fixture.site().addVideo(QStringLiteral("pl-slow"), QStringLiteral("Slow Song"), 65, slowSeconds, slowRate);
     FixtureResponse answer;
     answer.contentType = "application/json";
-    answer.body = m_site->playlistServiceAnswer(QStringLiteral("Road Trip"), {QStringLiteral("pl-slow")});
-    m_server.setResponse(QStringLiteral("/playlist"), answer);
+    answer.body = m_fixture.site().playlistServiceAnswer(QStringLiteral("Road Trip"), {QStringLiteral("pl-slow")});
+    m_fixture.server().setResponse(QStringLiteral("/playlist"), answer);
 
     auto manager = makeManager();
     QCoro::waitFor(manager->addDownload(QStringLiteral("https://www.youtube.com/playlist?list=PLroad")));
@@ -243,23 +236,27 @@ void TestDownloadControl::resumeOfAPlaylistVideoUsesItsFirstFolder()
     QTRY_VERIFY_WITH_TIMEOUT(hasPercentage(*manager, 0), 60000);
     manager->pauseDownload(id);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 20000);
-    QVERIFY(m_sandbox->unfinishedFiles(QStringLiteral("Road Trip")).contains(QStringLiteral("Slow_Song.mp4.part")));
+    QVERIFY(m_fixture.sandbox()
+                .unfinishedFiles(QStringLiteral("Road Trip"))
+                .contains(QStringLiteral("Slow_Song.mp4.part")));
 
     // A new save folder chosen meanwhile does not split the download in two.
-    Preferences::instance().setText(QStringLiteral("downloadPath"), m_sandbox->path(QStringLiteral("elsewhere")));
+    Preferences::instance().setText(QStringLiteral("downloadPath"),
+                                    m_fixture.sandbox().path(QStringLiteral("elsewhere")));
     QCoro::waitFor(manager->resumeDownload(id));
     QCOMPARE(manager->downloads().at(0).text(EntryKey::status), QStringLiteral("Completed"));
     QCOMPARE(savedFiles(QStringLiteral("Road Trip")), QStringList{QStringLiteral("Slow_Song.mp3")});
-    QVERIFY(!QFileInfo::exists(m_sandbox->path(QStringLiteral("elsewhere/QUOR"))));
+    QVERIFY(!QFileInfo::exists(m_fixture.sandbox().path(QStringLiteral("elsewhere/QUOR"))));
 }
 
 void TestDownloadControl::deleteOfTheRunningDownload()
 {
     // The first download lasts a few seconds: it ends, storing the list, after the other two are
     // listed (a fast one could end before their lookups do).
-    const auto first = m_site->addVideo(QStringLiteral("first"), QStringLiteral("First"), 65, 2, 10'000);
-    const auto slow = m_site->addVideo(QStringLiteral("slow"), QStringLiteral("Slow"), 65, slowSeconds, slowRate);
-    const auto last = m_site->addVideo(QStringLiteral("last"), QStringLiteral("Last"));
+    const auto first = m_fixture.site().addVideo(QStringLiteral("first"), QStringLiteral("First"), 65, 2, 10'000);
+    const auto slow =
+        m_fixture.site().addVideo(QStringLiteral("slow"), QStringLiteral("Slow"), 65, slowSeconds, slowRate);
+    const auto last = m_fixture.site().addVideo(QStringLiteral("last"), QStringLiteral("Last"));
     auto manager = makeManager();
     for (const auto *video : {&first, &slow, &last})
         QCoro::waitFor(manager->addDownload(video->pageUrl));
@@ -272,34 +269,36 @@ void TestDownloadControl::deleteOfTheRunningDownload()
     QCOMPARE(manager->indexOf(slowId), -1);
     QCOMPARE(manager->downloads().size(), 2);
     QVERIFY(!HistoryStore::instance().read().value_or(QString()).contains(slowId));
-    QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_tools + QStringLiteral("/yt-dlp")).size(), 0, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_fixture.sandbox().tools + QStringLiteral("/yt-dlp")).size(), 0,
+                              20000);
 
     QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).text(EntryKey::status), QStringLiteral("Completed"), 60000);
     QVERIFY(!HistoryStore::instance().read().value_or(QString()).contains(slowId));
     QCOMPARE(savedFiles().filter(QStringLiteral(".mp3")),
              (QStringList{QStringLiteral("First.mp3"), QStringLiteral("Last.mp3")}));
     // The deleted download left nothing behind: no partial file, no work folder.
-    QVERIFY(m_sandbox->unfinishedFiles().isEmpty());
-    QVERIFY(
-        QDir(m_save + QStringLiteral("/QUOR")).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    QVERIFY(m_fixture.sandbox().unfinishedFiles().isEmpty());
+    QVERIFY(QDir(m_fixture.sandbox().save + QStringLiteral("/QUOR"))
+                .entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)
+                .isEmpty());
 }
 
 void TestDownloadControl::deleteOfAWaitingDownload()
 {
-    const auto slow = m_site->addVideo(QStringLiteral("slow"), QStringLiteral("Slow"), 65, 8, slowRate);
-    const auto waiting = m_site->addVideo(QStringLiteral("waiting"), QStringLiteral("Waiting"));
+    const auto slow = m_fixture.site().addVideo(QStringLiteral("slow"), QStringLiteral("Slow"), 65, 8, slowRate);
+    const auto waiting = m_fixture.site().addVideo(QStringLiteral("waiting"), QStringLiteral("Waiting"));
     auto manager = makeManager(200ms);
     QCoro::waitFor(manager->addDownload(slow.pageUrl));
     QCoro::waitFor(manager->addDownload(waiting.pageUrl));
     const QString waitingId = manager->downloads().at(1).id();
-    const int lookups = m_server.requestCount(QStringLiteral("/watch/waiting"));
+    const int lookups = m_fixture.server().requestCount(QStringLiteral("/watch/waiting"));
 
     manager->deleteDownload(waitingId);
     QCOMPARE(manager->downloads().size(), 1);
     QCOMPARE(manager->queuedCount(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(0).text(EntryKey::status), QStringLiteral("Completed"), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->isDownloading(), 10000);
-    QCOMPARE(m_server.requestCount(QStringLiteral("/watch/waiting")), lookups);
+    QCOMPARE(m_fixture.server().requestCount(QStringLiteral("/watch/waiting")), lookups);
     QCOMPARE(savedFiles(), QStringList{QStringLiteral("Slow.mp3")});
 }
 

@@ -1,11 +1,9 @@
 // The download engine against real yt-dlp and ffmpeg, fetching from a video site on loopback.
 
-#include "DownloadSandbox.h"
-#include "FixtureServer.h"
+#include "EngineFixture.h"
 #include "Media.h"
 #include "StatusLog.h"
 #include "TestEnvironment.h"
-#include "VideoSite.h"
 #include "base/Preferences.h"
 #include "download/DownloadListModel.h"
 #include "download/DownloadManager.h"
@@ -41,44 +39,26 @@ private Q_SLOTS:
     void unusableMetadataGivesFallbacks();
 
 private:
-    std::unique_ptr<DownloadManager> makeManager(const QString &toolsFolder, std::chrono::milliseconds pause = 300ms);
-    QStringList savedFiles() const { return m_sandbox->savedFiles(); }
+    QStringList savedFiles() const { return m_fixture.sandbox().savedFiles(); }
     QString entryId(const DownloadManager &manager, int index) const { return manager.downloads().at(index).id(); }
 
-    FixtureServer m_server;
-    std::unique_ptr<VideoSite> m_site;
-    std::unique_ptr<DownloadSandbox> m_sandbox;
-    QString m_tools;
-    QString m_save;
+    EngineFixture m_fixture;
 };
 
 void TestDownloadEngine::initTestCase()
 {
     QCoreApplication::setApplicationName(QStringLiteral("quor"));
-    QVERIFY(m_server.start());
-    m_site = std::make_unique<VideoSite>(m_server);
+    QVERIFY(m_fixture.startSite());
 }
 
 void TestDownloadEngine::init()
 {
-    m_sandbox = std::make_unique<DownloadSandbox>();
-    QVERIFY(m_sandbox->isReady());
-    m_tools = m_sandbox->tools;
-    m_save = m_sandbox->save;
+    QVERIFY(m_fixture.newSandbox());
 }
 
 void TestDownloadEngine::cleanup()
 {
     Preferences::instance().clear();
-}
-
-std::unique_ptr<DownloadManager> TestDownloadEngine::makeManager(const QString &toolsFolder,
-                                                                 std::chrono::milliseconds pause)
-{
-    DownloadManager::Options options;
-    options.pauseBetweenDownloads = pause;
-    options.toolsFolder = toolsFolder;
-    return std::make_unique<DownloadManager>(std::function<void()>{}, options);
 }
 
 void TestDownloadEngine::downloadsIntoTheDownloadFolder_data()
@@ -113,15 +93,13 @@ void TestDownloadEngine::downloadsIntoTheDownloadFolder()
 
     // Video comes as separate video and audio streams, which yt-dlp merges into the chosen format.
     const VideoSite::Video video = type == QLatin1String("Audio")
-        ? m_site->addVideo(QStringLiteral("clip"), QStringLiteral("Test Clip"))
-        : m_site->addVideo(QStringLiteral("clip-") + format, QStringLiteral("Test Clip"), 65, 2, 0,
-                           VideoSite::Delivery::SeparateStreams);
+        ? m_fixture.site().addVideo(QStringLiteral("clip"), QStringLiteral("Test Clip"))
+        : m_fixture.site().addVideo(QStringLiteral("clip-") + format, QStringLiteral("Test Clip"), 65, 2, 0,
+                                    VideoSite::Delivery::SeparateStreams);
     QVERIFY(!video.pageUrl.isEmpty());
     int updates = 0;
-    DownloadManager::Options options;
-    options.pauseBetweenDownloads = 300ms;
-    options.toolsFolder = m_tools;
-    DownloadManager manager([&updates] { ++updates; }, options);
+    const std::unique_ptr<DownloadManager> engine = m_fixture.makeManager({.onUpdate = [&updates] { ++updates; }});
+    DownloadManager &manager = *engine;
     StatusLog log(manager);
 
     QCoro::waitFor(manager.addDownload(video.pageUrl));
@@ -129,7 +107,7 @@ void TestDownloadEngine::downloadsIntoTheDownloadFolder()
     const DownloadEntry entry = manager.downloads().first();
     QCOMPARE(entry.text(u"file"), QStringLiteral("Test Clip"));
     QCOMPARE(entry.text(u"duration"), QStringLiteral("01:05"));
-    QCOMPARE(entry.text(u"thumbnail"), m_site->thumbnailUrl());
+    QCOMPARE(entry.text(u"thumbnail"), m_fixture.site().thumbnailUrl());
     // The Quality cell says what the download asked for.
     QCOMPARE(entry.text(u"quality"), type == QLatin1String("Audio") ? quality : quality + QLatin1Char('p'));
     QCOMPARE(entry.text(u"url"), video.pageUrl);
@@ -151,7 +129,7 @@ void TestDownloadEngine::downloadsIntoTheDownloadFolder()
 
     const QStringList files = savedFiles();
     QCOMPARE(files, QStringList{QStringLiteral("Test_Clip.") + format});
-    const QString path = m_save + QStringLiteral("/QUOR/") + files.first();
+    const QString path = m_fixture.sandbox().save + QStringLiteral("/QUOR/") + files.first();
     QStringList found = probeStreams(path);
     found.removeAll(QStringLiteral("data"));
     if (type == QLatin1String("Audio"))
@@ -180,11 +158,11 @@ void TestDownloadEngine::rowShowsOneProgressForTheWholeJob()
     Preferences::instance().setText(QStringLiteral("downloadType"), type);
     // Served slowly, so that each stream reports several steps.
     const QString slug = QStringLiteral("whole-job-") + type;
-    const VideoSite::Video video =
-        m_site->addVideo(slug, QStringLiteral("Whole Job"), 65, 4, 120000,
-                         separateStreams ? VideoSite::Delivery::SeparateStreams : VideoSite::Delivery::SingleFile);
+    const VideoSite::Video video = m_fixture.site().addVideo(slug, QStringLiteral("Whole Job"), 65, 4, 120000,
+                                                             separateStreams ? VideoSite::Delivery::SeparateStreams
+                                                                             : VideoSite::Delivery::SingleFile);
     QVERIFY(!video.pageUrl.isEmpty());
-    auto manager = makeManager(m_tools);
+    auto manager = m_fixture.makeManager();
     DownloadListModel model(manager.get());
 
     // What the row shows at each change: the bar's value, the status cell's text.
@@ -237,10 +215,10 @@ void TestDownloadEngine::rowShowsOneProgressForTheWholeJob()
 
 void TestDownloadEngine::nextDownloadWaitsForThePause()
 {
-    const VideoSite::Video first = m_site->addVideo(QStringLiteral("first"), QStringLiteral("First"));
-    const VideoSite::Video second = m_site->addVideo(QStringLiteral("second"), QStringLiteral("Second"));
+    const VideoSite::Video first = m_fixture.site().addVideo(QStringLiteral("first"), QStringLiteral("First"));
+    const VideoSite::Video second = m_fixture.site().addVideo(QStringLiteral("second"), QStringLiteral("Second"));
     const auto pause = 2500ms;
-    auto manager = makeManager(m_tools, pause);
+    auto manager = m_fixture.makeManager({.pause = pause});
     StatusLog log(*manager);
 
     QCoro::waitFor(manager->addDownload(first.pageUrl));
@@ -269,9 +247,9 @@ void TestDownloadEngine::nextDownloadWaitsForThePause()
 void TestDownloadEngine::unfetchableAddressFailsAndTheQueueGoesOn()
 {
     ConsoleCapture console;
-    const VideoSite::Video good = m_site->addVideo(QStringLiteral("good"), QStringLiteral("Good"));
-    auto manager = makeManager(m_tools);
-    QCoro::waitFor(manager->addDownload(m_server.url(QStringLiteral("/missing-page"))));
+    const VideoSite::Video good = m_fixture.site().addVideo(QStringLiteral("good"), QStringLiteral("Good"));
+    auto manager = m_fixture.makeManager();
+    QCoro::waitFor(manager->addDownload(m_fixture.server().url(QStringLiteral("/missing-page"))));
     QCoro::waitFor(manager->addDownload(good.pageUrl));
 
     const DownloadEntry broken = manager->downloads().at(0);
@@ -305,9 +283,9 @@ void TestDownloadEngine::failedRowSaysWhy()
     FixtureResponse plain;
     plain.contentType = "text/html";
     plain.body = "<html><head><title>Nothing to see</title></head><body>Just text.</body></html>";
-    m_server.setResponse(QStringLiteral("/plain-page"), plain);
-    auto manager = makeManager(m_tools);
-    QCoro::waitFor(manager->addDownload(m_server.url(path)));
+    m_fixture.server().setResponse(QStringLiteral("/plain-page"), plain);
+    auto manager = m_fixture.makeManager();
+    QCoro::waitFor(manager->addDownload(m_fixture.server().url(path)));
     QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(0).text(EntryKey::status), QStringLiteral("Failed"), 60000);
 
     // yt-dlp's reason in one sentence, without its markers, its Python cause or a request to report a bug.
@@ -338,14 +316,14 @@ void TestDownloadEngine::missingToolFailsTheDownload()
 {
     QFETCH(QString, missing);
     QFETCH(QString, line);
-    QVERIFY(QFile::remove(m_tools + QLatin1Char('/') + missing));
-    const VideoSite::Video video = m_site->addVideo(QStringLiteral("clip"), QStringLiteral("Test Clip"));
+    QVERIFY(QFile::remove(m_fixture.sandbox().tools + QLatin1Char('/') + missing));
+    const VideoSite::Video video = m_fixture.site().addVideo(QStringLiteral("clip"), QStringLiteral("Test Clip"));
     ConsoleCapture console;
-    auto manager = makeManager(m_tools);
+    auto manager = m_fixture.makeManager();
 
     QCoro::waitFor(manager->addDownload(video.pageUrl));
     QCoro::waitFor(manager->addDownload(video.pageUrl));
-    const QString expected = line + m_tools + QLatin1Char('/') + missing;
+    const QString expected = line + m_fixture.sandbox().tools + QLatin1Char('/') + missing;
     // Both runs were tried, one after the other; each failed and says why instead of waiting for ever.
     QTRY_COMPARE_WITH_TIMEOUT(console.lines().count(expected), missing == QLatin1String("yt-dlp") ? 4 : 2, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->isDownloading(), 10000);
@@ -360,10 +338,10 @@ void TestDownloadEngine::anotherDownloadNeverTouchesASavedFile()
 {
     // The same page as video, then as audio twice: yt-dlp must neither take the saved video for
     // its source (and delete it after converting) nor replace the first mp3.
-    const VideoSite::Video video = m_site->addVideo(QStringLiteral("same"), QStringLiteral("Same Page"), 65, 2, 0,
-                                                    VideoSite::Delivery::SeparateStreams);
+    const VideoSite::Video video = m_fixture.site().addVideo(QStringLiteral("same"), QStringLiteral("Same Page"), 65, 2,
+                                                             0, VideoSite::Delivery::SeparateStreams);
     Preferences &preferences = Preferences::instance();
-    auto manager = makeManager(m_tools, 100ms);
+    auto manager = m_fixture.makeManager({.pause = 100ms});
     // The saved file of a download of the page as the type, or empty when it did not complete.
     const auto downloadAs = [&](const QString &type) -> QString {
         preferences.setText(QStringLiteral("downloadType"), type);
@@ -389,9 +367,9 @@ void TestDownloadEngine::anotherDownloadNeverTouchesASavedFile()
     QCOMPARE(savedFiles(),
              (QStringList{QStringLiteral("Same_Page (1).mp3"), QStringLiteral("Same_Page.mp3"),
                           QStringLiteral("Same_Page.mp4")}));
-    QCOMPARE(mp4, m_save + QStringLiteral("/QUOR/Same_Page.mp4"));
-    QCOMPARE(firstMp3, m_save + QStringLiteral("/QUOR/Same_Page.mp3"));
-    QCOMPARE(secondMp3, m_save + QStringLiteral("/QUOR/Same_Page (1).mp3"));
+    QCOMPARE(mp4, m_fixture.sandbox().save + QStringLiteral("/QUOR/Same_Page.mp4"));
+    QCOMPARE(firstMp3, m_fixture.sandbox().save + QStringLiteral("/QUOR/Same_Page.mp3"));
+    QCOMPARE(secondMp3, m_fixture.sandbox().save + QStringLiteral("/QUOR/Same_Page (1).mp3"));
     QFile savedVideo(mp4);
     QVERIFY(savedVideo.open(QIODevice::ReadOnly));
     QCOMPARE(savedVideo.readAll(), videoBytes);
@@ -399,20 +377,22 @@ void TestDownloadEngine::anotherDownloadNeverTouchesASavedFile()
     for (const QString &mp3 : {firstMp3, secondMp3})
         QVERIFY(probeDuration(mp3) > 1.0);
     // Nothing unfinished is left in the folder.
-    QVERIFY(
-        QDir(m_save + QStringLiteral("/QUOR")).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    QVERIFY(QDir(m_fixture.sandbox().save + QStringLiteral("/QUOR"))
+                .entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)
+                .isEmpty());
 }
 
 void TestDownloadEngine::choicesBelongToTheDownload()
 {
     // The first arrives slowly (about ten seconds), so the others are added while it still runs,
     // however long their lookups take on a busy machine.
-    const VideoSite::Video first = m_site->addVideo(QStringLiteral("first"), QStringLiteral("First"), 65, 10, 40'000);
-    const VideoSite::Video second = m_site->addVideo(QStringLiteral("second-dash"), QStringLiteral("Second"), 65, 2, 0,
-                                                     VideoSite::Delivery::SeparateStreams);
-    const VideoSite::Video third = m_site->addVideo(QStringLiteral("third-dash"), QStringLiteral("Third"), 65, 2, 0,
-                                                    VideoSite::Delivery::SeparateStreams);
-    auto manager = makeManager(m_tools, 3s);
+    const VideoSite::Video first =
+        m_fixture.site().addVideo(QStringLiteral("first"), QStringLiteral("First"), 65, 10, 40'000);
+    const VideoSite::Video second = m_fixture.site().addVideo(QStringLiteral("second-dash"), QStringLiteral("Second"),
+                                                              65, 2, 0, VideoSite::Delivery::SeparateStreams);
+    const VideoSite::Video third = m_fixture.site().addVideo(QStringLiteral("third-dash"), QStringLiteral("Third"), 65,
+                                                             2, 0, VideoSite::Delivery::SeparateStreams);
+    auto manager = m_fixture.makeManager({.pause = 3s});
     QCoro::waitFor(manager->addDownload(first.pageUrl));
 
     // Added as audio while the first runs; then the bar switches to video before it starts, and
@@ -440,7 +420,7 @@ void TestDownloadEngine::addressThatLooksLikeAnOptionRunsNothing()
     QVERIFY(QDir::setCurrent(work.path()));
     const QString marker = work.filePath(QStringLiteral("pwned"));
     ConsoleCapture console;
-    auto manager = makeManager(m_tools);
+    auto manager = m_fixture.makeManager();
     QCoro::waitFor(manager->addDownload(QStringLiteral("--exec=touch %1").arg(marker)));
     QCoro::waitFor(manager->addDownload(QStringLiteral("--exec=touch pwned")));
     QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(1).text(EntryKey::status), QStringLiteral("Failed"), 60000);
@@ -495,7 +475,7 @@ void TestDownloadEngine::unusableMetadataGivesFallbacks()
     QVERIFY(QFile::link(QStringLiteral("/usr/bin/ffmpeg"), tools.filePath(QStringLiteral("ffmpeg"))));
 
     ConsoleCapture console;
-    auto manager = makeManager(tools.path());
+    auto manager = m_fixture.makeManager({.toolsFolder = tools.path()});
     QCoro::waitFor(manager->addDownload(QStringLiteral("http://127.0.0.1:1/video")));
     const DownloadEntry entry = manager->downloads().first();
     QCOMPARE(entry.text(u"file"), file);

@@ -3,14 +3,12 @@
 // to break paths. Every case ends with words a person can act on, and with nothing written: no
 // tool, no installer, no partial or temporary file, no file outside the output folder.
 
-#include "DownloadSandbox.h"
+#include "EngineFixture.h"
 #include "Files.h"
-#include "FixtureServer.h"
 #include "Media.h"
 #include "ReleaseHost.h"
 #include "TaskRun.h"
 #include "TestEnvironment.h"
-#include "VideoSite.h"
 #include "base/Platform.h"
 #include "base/Preferences.h"
 #include "download/DownloadManager.h"
@@ -164,9 +162,8 @@ private:
     QStringList hostsAsked() const;
     static void addHostileTitles();
 
-    FixtureServer m_server;
-    ReleaseHost m_host{m_server};
-    std::unique_ptr<VideoSite> m_site;
+    EngineFixture m_fixture;
+    ReleaseHost m_host{m_fixture.server()};
     QString m_support;
     QString m_temporary;
     QStringList m_temporaryBefore;
@@ -179,15 +176,13 @@ void TestHostileServers::initTestCase()
     QCoreApplication::setApplicationName(QStringLiteral("quor"));
     m_temporary = QDir::tempPath();
     QVERIFY(m_temporary.startsWith(isolatedHome()));
-    QVERIFY(m_server.start());
+    QVERIFY(m_fixture.startSite());
     QVERIFY(m_host.prepare());
-    m_site = std::make_unique<VideoSite>(m_server);
-    QVERIFY(!m_site->addVideo(QStringLiteral("v1"), QStringLiteral("First Song"), 65).pageUrl.isEmpty());
+    QVERIFY(!m_fixture.site().addVideo(QStringLiteral("v1"), QStringLiteral("First Song"), 65).pageUrl.isEmpty());
     m_support = Platform::supportFolder();
     m_installer = QByteArray(300 * 1024, 'i');
-    qputenv("QUOR_VIDEO_SITE_URL", m_server.baseUrl().toUtf8());
-    qputenv("QUOR_PLAYLIST_SERVICE_URL", m_server.baseUrl().toUtf8());
-    qputenv("QUOR_UPDATE_SERVER_URL", m_server.baseUrl().toUtf8());
+    m_fixture.standInForServices();
+    qputenv("QUOR_UPDATE_SERVER_URL", m_fixture.server().baseUrl().toUtf8());
     qputenv("QUOR_PLAYLIST_SERVICE_KEY", ServiceKey);
 }
 
@@ -197,7 +192,7 @@ void TestHostileServers::init()
     m_host.setRelease({m_host.ytDlpAsset()});
     m_host.setArchive(m_host.archive());
     m_host.applyEnvironment(true);
-    m_server.clearRequests();
+    m_fixture.server().clearRequests();
     m_temporaryBefore = entriesOf(m_temporary);
 }
 
@@ -214,14 +209,14 @@ void TestHostileServers::cleanup()
 void TestHostileServers::sendEverythingToTheFixtureServer()
 {
     QNetworkProxy::setApplicationProxy(
-        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), m_server.port()));
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), m_fixture.server().port()));
 }
 
 // The hosts the requests named, as the fixture server received them.
 QStringList TestHostileServers::hostsAsked() const
 {
     QStringList hosts;
-    for (const FixtureRequest &request : m_server.requests()) {
+    for (const FixtureRequest &request : m_fixture.server().requests()) {
         const QString host = QString::fromUtf8(request.headers.value("host")).section(QLatin1Char(':'), 0, 0);
         if (!hosts.contains(host))
             hosts << host;
@@ -244,82 +239,88 @@ void TestHostileServers::publishRelease(const QString &assetUrl, const QString &
     }
     const QJsonObject release{{QStringLiteral("tag_name"), QStringLiteral("2024.08.06")},
                               {QStringLiteral("assets"), assets}};
-    m_server.setResponse(m_host.lookupPath(), ok(QJsonDocument(release).toJson(), "application/json; charset=utf-8"));
+    m_fixture.server().setResponse(m_host.lookupPath(),
+                                   ok(QJsonDocument(release).toJson(), "application/json; charset=utf-8"));
 }
 
 void TestHostileServers::serve(Hostility hostility)
 {
     const QByteArray json = "application/json; charset=utf-8";
     QJsonObject offer{{QStringLiteral("version_code"), QUOR_BUILD_NUMBER + 1},
-                      {QStringLiteral("update_url"), m_server.url(QStringLiteral("/dl/quor-setup.AppImage"))},
+                      {QStringLiteral("update_url"), m_fixture.server().url(QStringLiteral("/dl/quor-setup.AppImage"))},
                       {QStringLiteral("release_notes"), QStringLiteral("Fixes")},
                       {QStringLiteral("sha256"), ReleaseHost::sha256(m_installer)}};
-    m_server.setResponse(QStringLiteral("/dl/quor-setup.AppImage"), ok(m_installer, "application/octet-stream"));
+    m_fixture.server().setResponse(QStringLiteral("/dl/quor-setup.AppImage"),
+                                   ok(m_installer, "application/octet-stream"));
     switch (hostility) {
     case Hostility::AssetElsewhere:
         // Were it fetched, it would arrive whole and match its digest.
         sendEverythingToTheFixtureServer();
-        m_server.setResponse(QUrl(ForeignAsset).path(), ok(m_host.ytDlp(), "application/octet-stream"));
+        m_fixture.server().setResponse(QUrl(ForeignAsset).path(), ok(m_host.ytDlp(), "application/octet-stream"));
         publishRelease(ForeignAsset, QString());
         break;
     case Hostility::ChecksumsElsewhere:
         sendEverythingToTheFixtureServer();
-        m_server.setResponse(
+        m_fixture.server().setResponse(
             QUrl(ForeignChecksums).path(),
             ok(ReleaseHost::sha256(m_host.ytDlp()).toLatin1() + "  " + m_host.assetName().toLatin1() + "\n",
                "text/plain"));
-        publishRelease(m_server.url(m_host.assetPath()), ForeignChecksums);
+        publishRelease(m_fixture.server().url(m_host.assetPath()), ForeignChecksums);
         break;
     case Hostility::LookupLoop:
-        m_server.setRedirect(m_host.lookupPath(), QStringLiteral("/moved/latest"));
-        m_server.setRedirect(QStringLiteral("/moved/latest"), m_host.lookupPath());
+        m_fixture.server().setRedirect(m_host.lookupPath(), QStringLiteral("/moved/latest"));
+        m_fixture.server().setRedirect(QStringLiteral("/moved/latest"), m_host.lookupPath());
         break;
     case Hostility::AssetLoop:
-        m_server.setRedirect(QStringLiteral("/loop/a"), m_server.url(QStringLiteral("/loop/b")), 301);
-        m_server.setRedirect(QStringLiteral("/loop/b"), QStringLiteral("/loop/a"), 307);
-        publishRelease(m_server.url(QStringLiteral("/loop/a")), QString());
+        m_fixture.server().setRedirect(QStringLiteral("/loop/a"), m_fixture.server().url(QStringLiteral("/loop/b")),
+                                       301);
+        m_fixture.server().setRedirect(QStringLiteral("/loop/b"), QStringLiteral("/loop/a"), 307);
+        publishRelease(m_fixture.server().url(QStringLiteral("/loop/a")), QString());
         break;
     case Hostility::EndlessLookup:
-        m_server.setResponse(m_host.lookupPath(), endless(json));
+        m_fixture.server().setResponse(m_host.lookupPath(), endless(json));
         break;
     case Hostility::LookupCutShort: {
         const QJsonObject release{{QStringLiteral("tag_name"), QStringLiteral("2024.08.06")},
                                   {QStringLiteral("assets"), QJsonArray{}}};
-        m_server.setResponse(m_host.lookupPath(), cutShort(QJsonDocument(release).toJson(), json));
+        m_fixture.server().setResponse(m_host.lookupPath(), cutShort(QJsonDocument(release).toJson(), json));
         break;
     }
     case Hostility::AssetCutShort:
-        m_server.setResponse(QStringLiteral("/cut/yt-dlp"), cutShort(m_host.ytDlp(), "application/octet-stream"));
-        publishRelease(m_server.url(QStringLiteral("/cut/yt-dlp")), QString());
+        m_fixture.server().setResponse(QStringLiteral("/cut/yt-dlp"),
+                                       cutShort(m_host.ytDlp(), "application/octet-stream"));
+        publishRelease(m_fixture.server().url(QStringLiteral("/cut/yt-dlp")), QString());
         break;
     case Hostility::ArchiveCutShort:
-        m_server.setResponse(m_host.archivePath(), cutShort(m_host.archive(), "application/x-xz"));
+        m_fixture.server().setResponse(m_host.archivePath(), cutShort(m_host.archive(), "application/x-xz"));
         break;
     case Hostility::InstallerElsewhere:
         sendEverythingToTheFixtureServer();
-        m_server.setResponse(QUrl(ForeignInstaller).path(), ok(m_installer, "application/octet-stream"));
+        m_fixture.server().setResponse(QUrl(ForeignInstaller).path(), ok(m_installer, "application/octet-stream"));
         offer.insert(QStringLiteral("update_url"), ForeignInstaller);
-        m_server.setResponse(VersionFile, ok(QJsonDocument(offer).toJson(), json));
+        m_fixture.server().setResponse(VersionFile, ok(QJsonDocument(offer).toJson(), json));
         break;
     case Hostility::VersionFileLoop:
-        m_server.setRedirect(VersionFile, QStringLiteral("/quor-app/moved.json"));
-        m_server.setRedirect(QStringLiteral("/quor-app/moved.json"), VersionFile);
+        m_fixture.server().setRedirect(VersionFile, QStringLiteral("/quor-app/moved.json"));
+        m_fixture.server().setRedirect(QStringLiteral("/quor-app/moved.json"), VersionFile);
         break;
     case Hostility::EndlessVersionFile:
-        m_server.setResponse(VersionFile, endless(json));
+        m_fixture.server().setResponse(VersionFile, endless(json));
         break;
     case Hostility::VersionFileCutShort:
-        m_server.setResponse(VersionFile, cutShort(QJsonDocument(offer).toJson(), json));
+        m_fixture.server().setResponse(VersionFile, cutShort(QJsonDocument(offer).toJson(), json));
         break;
     case Hostility::InstallerLoop:
-        m_server.setRedirect(QStringLiteral("/dl/quor-setup.AppImage"), QStringLiteral("/dl/mirror.AppImage"));
-        m_server.setRedirect(QStringLiteral("/dl/mirror.AppImage"), QStringLiteral("/dl/quor-setup.AppImage"));
-        m_server.setResponse(VersionFile, ok(QJsonDocument(offer).toJson(), json));
+        m_fixture.server().setRedirect(QStringLiteral("/dl/quor-setup.AppImage"),
+                                       QStringLiteral("/dl/mirror.AppImage"));
+        m_fixture.server().setRedirect(QStringLiteral("/dl/mirror.AppImage"),
+                                       QStringLiteral("/dl/quor-setup.AppImage"));
+        m_fixture.server().setResponse(VersionFile, ok(QJsonDocument(offer).toJson(), json));
         break;
     case Hostility::InstallerCutShort:
-        m_server.setResponse(QStringLiteral("/dl/quor-setup.AppImage"),
-                             cutShort(m_installer, "application/octet-stream"));
-        m_server.setResponse(VersionFile, ok(QJsonDocument(offer).toJson(), json));
+        m_fixture.server().setResponse(QStringLiteral("/dl/quor-setup.AppImage"),
+                                       cutShort(m_installer, "application/octet-stream"));
+        m_fixture.server().setResponse(VersionFile, ok(QJsonDocument(offer).toJson(), json));
         break;
     }
 }
@@ -330,7 +331,7 @@ void TestHostileServers::releaseFromAHostileServer_data()
     QTest::addColumn<int>("hostility");
     QTest::addColumn<QString>("plain");  // the first start's words for a person ("<tool>" for the tool)
     QTest::addColumn<QString>("detail"); // how the full text begins (the update's reason too)
-    const QString lookup = m_server.url(m_host.lookupPath());
+    const QString lookup = m_fixture.server().url(m_host.lookupPath());
     const QString brokeOff = QStringLiteral(": the connection to 127.0.0.1 broke off before the end. Check your "
                                             "connection and retry.");
     const QString tooManyRedirects = QStringLiteral(" redirected more than 10 times; the transfer was given up.");
@@ -355,16 +356,17 @@ void TestHostileServers::releaseFromAHostileServer_data()
          QStringLiteral(": 127.0.0.1 redirected it too many times. Retry in a while."), lookup + tooManyRedirects},
         {"yt-dlp download redirects in a loop", Hostility::AssetLoop,
          QStringLiteral(": 127.0.0.1 redirected it too many times. Retry in a while."),
-         m_server.url(QStringLiteral("/loop/a")) + tooManyRedirects},
+         m_fixture.server().url(QStringLiteral("/loop/a")) + tooManyRedirects},
         {"release answer never ends", Hostility::EndlessLookup,
          QStringLiteral(": 127.0.0.1 sent far more than expected, so it was given up. Retry in a while."),
          QStringLiteral("The answer from %1 is larger than the 16777216 bytes allowed.").arg(lookup)},
         {"release answer stops half-way", Hostility::LookupCutShort, brokeOff,
          QStringLiteral("The answer from %1 broke off after ").arg(lookup)},
         {"yt-dlp download stops half-way", Hostility::AssetCutShort, brokeOff,
-         QStringLiteral("The answer from %1 broke off after ").arg(m_server.url(QStringLiteral("/cut/yt-dlp")))},
+         QStringLiteral("The answer from %1 broke off after ")
+             .arg(m_fixture.server().url(QStringLiteral("/cut/yt-dlp")))},
         {"ffmpeg archive stops half-way", Hostility::ArchiveCutShort, brokeOff,
-         QStringLiteral("The answer from %1 broke off after ").arg(m_server.url(m_host.archivePath()))},
+         QStringLiteral("The answer from %1 broke off after ").arg(m_fixture.server().url(m_host.archivePath()))},
     };
     for (const Reader reader : {Reader::FirstStart, Reader::YtDlpUpdate}) {
         for (const Row &row : rows) {
@@ -443,8 +445,8 @@ void TestHostileServers::updateFromAHostileServer_data()
 {
     QTest::addColumn<int>("hostility");
     QTest::addColumn<QString>("error"); // how the error that the update check logs begins
-    const QString versionFile = m_server.url(VersionFile);
-    const QString installer = m_server.url(QStringLiteral("/dl/quor-setup.AppImage"));
+    const QString versionFile = m_fixture.server().url(VersionFile);
+    const QString installer = m_fixture.server().url(QStringLiteral("/dl/quor-setup.AppImage"));
     const QString tooManyRedirects = QStringLiteral(" redirected more than 10 times; the transfer was given up.");
     QTest::newRow("installer on another host over plain HTTP")
         << int(Hostility::InstallerElsewhere)
@@ -494,9 +496,9 @@ void TestHostileServers::endlessPlaylistAnswerIsCutOff()
 {
     DownloadSandbox sandbox;
     QVERIFY(sandbox.isReady());
-    m_server.setResponse(QStringLiteral("/playlist"), endless("application/json"));
+    m_fixture.server().setResponse(QStringLiteral("/playlist"), endless("application/json"));
     ConsoleCapture console;
-    auto manager = sandbox.makeManager(200ms);
+    auto manager = sandbox.makeManager({.pause = 200ms});
 
     QCoro::waitFor(manager->addDownload(PlaylistAddress));
 
@@ -504,7 +506,7 @@ void TestHostileServers::endlessPlaylistAnswerIsCutOff()
     const QStringList lines = console.lines(QStringLiteral("quor"));
     QVERIFY2(lines.contains(QStringLiteral("Error fetching playlist details: The answer from %1 is larger than the "
                                            "67108864 bytes allowed.")
-                                .arg(m_server.url(QStringLiteral("/playlist?id=PLmix42")))),
+                                .arg(m_fixture.server().url(QStringLiteral("/playlist?id=PLmix42")))),
              qPrintable(lines.join(QLatin1Char('\n'))));
     QVERIFY(lines.contains(QStringLiteral("Failed to fetch playlist details.")));
     for (const QString &line : lines)
@@ -551,9 +553,9 @@ void TestHostileServers::videoTitleCannotBreakPaths()
     QFETCH(QString, failure);
     DownloadSandbox sandbox;
     QVERIFY(sandbox.isReady());
-    const VideoSite::Video video = m_site->addVideo(QStringLiteral("title%1").arg(++m_videos), title, 65);
+    const VideoSite::Video video = m_fixture.site().addVideo(QStringLiteral("title%1").arg(++m_videos), title, 65);
     QVERIFY(!video.pageUrl.isEmpty());
-    auto manager = sandbox.makeManager(200ms);
+    auto manager = sandbox.makeManager({.pause = 200ms});
     QVERIFY(QDir().mkpath(sandbox.save));
     const QStringList rootBefore = entriesOf(sandbox.path(QString()));
 
@@ -592,9 +594,10 @@ void TestHostileServers::playlistTitleCannotBreakPaths()
     QFETCH(QString, playlistFolder);
     DownloadSandbox sandbox;
     QVERIFY(sandbox.isReady());
-    m_server.setResponse(QStringLiteral("/playlist"),
-                         ok(m_site->playlistServiceAnswer(title, {QStringLiteral("v1")}), "application/json"));
-    auto manager = sandbox.makeManager(200ms);
+    m_fixture.server().setResponse(
+        QStringLiteral("/playlist"),
+        ok(m_fixture.site().playlistServiceAnswer(title, {QStringLiteral("v1")}), "application/json"));
+    auto manager = sandbox.makeManager({.pause = 200ms});
     QVERIFY(QDir().mkpath(sandbox.save));
     const QStringList rootBefore = entriesOf(sandbox.path(QString()));
 

@@ -6,14 +6,12 @@
 // against a video site on loopback; which failures of a run from the answer lead back to the
 // address is told with the fake yt-dlp, which can fail in each way on purpose.
 
-#include "DownloadSandbox.h"
+#include "EngineFixture.h"
 #include "FakeYtDlp.h"
-#include "FixtureServer.h"
 #include "Media.h"
 #include "Processes.h"
 #include "StatusLog.h"
 #include "TestEnvironment.h"
-#include "VideoSite.h"
 #include "base/Preferences.h"
 #include "download/DownloadManager.h"
 #include "download/HistoryStore.h"
@@ -60,7 +58,10 @@ private Q_SLOTS:
 
 private:
     // An engine over the sandbox whose clock stands still at m_now until a test moves it.
-    std::unique_ptr<DownloadManager> makeManager();
+    std::unique_ptr<DownloadManager> makeManager() const
+    {
+        return m_fixture.makeManager({.clock = [this] { return m_now; }});
+    }
     // Adds a download that runs for minutes and waits until its process runs: jobs added meanwhile
     // wait in the queue. Yields its id.
     QString holdTheRunner(DownloadManager &manager);
@@ -76,52 +77,39 @@ private:
     // No work folder (nor anything else hidden) is left in the download folder.
     bool noWorkFolderLeft() const
     {
-        return QDir(m_sandbox->save + QStringLiteral("/QUOR"))
+        return QDir(m_fixture.sandbox().save + QStringLiteral("/QUOR"))
             .entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)
             .isEmpty();
     }
 
-    FixtureServer m_server;
-    std::unique_ptr<VideoSite> m_site;
-    std::unique_ptr<DownloadSandbox> m_sandbox;
+    EngineFixture m_fixture;
     qint64 m_now = 0;
 };
 
 void TestOneExtraction::initTestCase()
 {
     QCoreApplication::setApplicationName(QStringLiteral("quor"));
-    QVERIFY(m_server.start());
-    m_site = std::make_unique<VideoSite>(m_server);
+    QVERIFY(m_fixture.startSite());
 }
 
 void TestOneExtraction::init()
 {
-    m_sandbox = std::make_unique<DownloadSandbox>();
-    QVERIFY(m_sandbox->isReady());
-    m_server.clearRequests();
+    QVERIFY(m_fixture.newSandbox());
+    m_fixture.server().clearRequests();
     m_now = QDateTime::currentMSecsSinceEpoch();
 }
 
 void TestOneExtraction::cleanup()
 {
     // Nothing a test started outlives it.
-    QTRY_VERIFY_WITH_TIMEOUT(processesMentioning(m_sandbox->tools).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(processesMentioning(m_fixture.sandbox().tools).isEmpty(), 20000);
     Preferences::instance().clear();
-}
-
-std::unique_ptr<DownloadManager> TestOneExtraction::makeManager()
-{
-    DownloadManager::Options options;
-    options.pauseBetweenDownloads = 300ms;
-    options.toolsFolder = m_sandbox->tools;
-    options.clock = [this] { return m_now; };
-    return std::make_unique<DownloadManager>(std::function<void()>{}, options);
 }
 
 QString TestOneExtraction::holdTheRunner(DownloadManager &manager)
 {
     // About 60 KB at 500 bytes a second: two minutes, never over before the test releases it.
-    const VideoSite::Video hold = m_site->addVideo(QStringLiteral("hold"), QStringLiteral("Hold"), 65, 2, 500);
+    const VideoSite::Video hold = m_fixture.site().addVideo(QStringLiteral("hold"), QStringLiteral("Hold"), 65, 2, 500);
     if (hold.pageUrl.isEmpty())
         return QString();
     QCoro::waitFor(manager.addDownload(hold.pageUrl));
@@ -180,9 +168,9 @@ void TestOneExtraction::downloadReadsThePageOnceWhileTheLookupIsFresh()
     QFETCH(QStringList, streams);
     choose(type, format);
     const QString slug = QStringLiteral("clip-") + format + (separateStreams ? QStringLiteral("-dash") : QString());
-    const VideoSite::Video video =
-        m_site->addVideo(slug, QStringLiteral("Test Clip"), 65, 2, 0,
-                         separateStreams ? VideoSite::Delivery::SeparateStreams : VideoSite::Delivery::SingleFile);
+    const VideoSite::Video video = m_fixture.site().addVideo(slug, QStringLiteral("Test Clip"), 65, 2, 0,
+                                                             separateStreams ? VideoSite::Delivery::SeparateStreams
+                                                                             : VideoSite::Delivery::SingleFile);
     QVERIFY(!video.pageUrl.isEmpty());
     auto manager = makeManager();
     StatusLog log(*manager);
@@ -191,7 +179,7 @@ void TestOneExtraction::downloadReadsThePageOnceWhileTheLookupIsFresh()
 
     QCoro::waitFor(manager->addDownload(video.pageUrl));
     const QString id = manager->downloads().last().id();
-    QCOMPARE(m_server.requestCount(pagePath(slug)), 1); // the lookup
+    QCOMPARE(m_fixture.server().requestCount(pagePath(slug)), 1); // the lookup
     if (waits) {
         QVERIFY(!manager->hasActiveProcess(id));
         m_now += waitedMs;
@@ -201,11 +189,11 @@ void TestOneExtraction::downloadReadsThePageOnceWhileTheLookupIsFresh()
     QVERIFY(!log.of(id).contains(QStringLiteral("Failed")));
 
     // Fresh, the download took what it needed from the lookup: the page was read once.
-    QCOMPARE(m_server.requestCount(pagePath(slug)), pageFetches);
+    QCOMPARE(m_fixture.server().requestCount(pagePath(slug)), pageFetches);
     // The right file, and only that, in the download folder.
     const QString name = QStringLiteral("Test_Clip.") + format;
-    QCOMPARE(m_sandbox->savedFiles(), QStringList{name});
-    const QString path = m_sandbox->save + QStringLiteral("/QUOR/") + name;
+    QCOMPARE(m_fixture.sandbox().savedFiles(), QStringList{name});
+    const QString path = m_fixture.sandbox().save + QStringLiteral("/QUOR/") + name;
     QCOMPARE(manager->downloads().at(manager->indexOf(id)).text(u"filePath"), path);
     QStringList found = probeStreams(path);
     found.removeAll(QStringLiteral("data"));
@@ -240,11 +228,11 @@ void TestOneExtraction::expiredMediaLinksFallBackToTheAddress()
     QFETCH(bool, separateStreams);
     choose(type, format);
     const QString slug = QStringLiteral("signed-") + format;
-    const VideoSite::Video video =
-        m_site->addVideo(slug, QStringLiteral("Signed Clip"), 65, 2, 0,
-                         separateStreams ? VideoSite::Delivery::SeparateStreams : VideoSite::Delivery::SingleFile);
+    const VideoSite::Video video = m_fixture.site().addVideo(slug, QStringLiteral("Signed Clip"), 65, 2, 0,
+                                                             separateStreams ? VideoSite::Delivery::SeparateStreams
+                                                                             : VideoSite::Delivery::SingleFile);
     QVERIFY(!video.pageUrl.isEmpty());
-    m_site->signLinks(slug);
+    m_fixture.site().signLinks(slug);
     ConsoleCapture console;
     auto manager = makeManager();
     StatusLog log(*manager);
@@ -253,24 +241,24 @@ void TestOneExtraction::expiredMediaLinksFallBackToTheAddress()
 
     QCoro::waitFor(manager->addDownload(video.pageUrl));
     const QString id = manager->downloads().last().id();
-    QCOMPARE(m_server.requestCount(pagePath(slug)), 1);
+    QCOMPARE(m_fixture.server().requestCount(pagePath(slug)), 1);
     // While the job waits, well within the limit, the site ends the links it handed out.
-    m_site->expireLinks(slug);
+    m_fixture.site().expireLinks(slug);
     releaseTheRunner(*manager, holdId);
 
     QTRY_COMPARE_WITH_TIMEOUT(status(*manager, id), QStringLiteral("Completed"), 120000);
     // The download first tried the lookup's link, then read the page again for a new one; the row
     // never said "Failed" and has no reason for a failure.
-    QVERIFY(m_site->expiredRequests(slug) >= 1);
-    QCOMPARE(m_server.requestCount(pagePath(slug)), 2);
+    QVERIFY(m_fixture.site().expiredRequests(slug) >= 1);
+    QCOMPARE(m_fixture.server().requestCount(pagePath(slug)), 2);
     QVERIFY2(!log.of(id).contains(QStringLiteral("Failed")), qPrintable(log.of(id).join(QLatin1String(" | "))));
     QCOMPARE(log.of(id).last(), QStringLiteral("Completed"));
     QVERIFY(manager->downloads().at(manager->indexOf(id)).text(u"failureReason").isEmpty());
     QVERIFY(console.contains(QStringLiteral("could not use its lookup's answer")));
 
     const QString name = QStringLiteral("Signed_Clip.") + format;
-    QCOMPARE(m_sandbox->savedFiles(), QStringList{name});
-    QVERIFY(probeDuration(m_sandbox->save + QStringLiteral("/QUOR/") + name) > 1.0);
+    QCOMPARE(m_fixture.sandbox().savedFiles(), QStringList{name});
+    QVERIFY(probeDuration(m_fixture.sandbox().save + QStringLiteral("/QUOR/") + name) > 1.0);
     QTRY_VERIFY_WITH_TIMEOUT(noWorkFolderLeft(), 20000);
 }
 
@@ -287,7 +275,8 @@ void TestOneExtraction::pauseAndResumeOfADownloadFromTheAnswer()
 {
     QFETCH(bool, waits);
     // ~1 MB at 120 KB/s: slow enough to be caught running.
-    const VideoSite::Video slow = m_site->addVideo(QStringLiteral("slow"), QStringLiteral("Slow"), 65, 25, 120'000);
+    const VideoSite::Video slow =
+        m_fixture.site().addVideo(QStringLiteral("slow"), QStringLiteral("Slow"), 65, 25, 120'000);
     QVERIFY(!slow.pageUrl.isEmpty());
     auto manager = makeManager();
     const QString holdId = waits ? holdTheRunner(*manager) : QString();
@@ -299,11 +288,11 @@ void TestOneExtraction::pauseAndResumeOfADownloadFromTheAnswer()
     QTRY_VERIFY_WITH_TIMEOUT(manager->downloads().at(manager->indexOf(id)).progress().value_or(0) > 3, 60000);
 
     // The run loads the lookup's answer, yt-dlp's description of the page, and reads no page.
-    QCOMPARE(m_server.requestCount(pagePath(QStringLiteral("slow"))), 1);
-    const QStringList running = processesMentioning(m_sandbox->tools);
+    QCOMPARE(m_fixture.server().requestCount(pagePath(QStringLiteral("slow"))), 1);
+    const QStringList running = processesMentioning(m_fixture.sandbox().tools);
     QVERIFY2(running.filter(QStringLiteral(" --load-info-json -")).size() == (waits ? 0 : 1),
              qPrintable(running.join(QLatin1Char('\n'))));
-    const QString answerPath = m_sandbox->unfinishedPath(answerName);
+    const QString answerPath = m_fixture.sandbox().unfinishedPath(answerName);
     QCOMPARE(answerPath.isEmpty(), !waits);
     QByteArray answer;
     if (waits) {
@@ -321,21 +310,22 @@ void TestOneExtraction::pauseAndResumeOfADownloadFromTheAnswer()
     QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 20000);
     QCOMPARE(status(*manager, id), QStringLiteral("Paused"));
     // What stays for the resume is yt-dlp's partial file; the answer went with its run.
-    const QStringList unfinished = m_sandbox->unfinishedFiles();
+    const QStringList unfinished = m_fixture.sandbox().unfinishedFiles();
     QVERIFY2(unfinished.contains(QStringLiteral("Slow.mp4.part")), qPrintable(unfinished.join(u' ')));
     QVERIFY2(!unfinished.contains(answerName), qPrintable(unfinished.join(u' ')));
-    QVERIFY(m_sandbox->savedFiles().isEmpty());
+    QVERIFY(m_fixture.sandbox().savedFiles().isEmpty());
 
     // An application killed during the run leaves the answer behind: the resume is not disturbed.
     {
-        QFile file(QFileInfo(m_sandbox->unfinishedPath(QStringLiteral("Slow.mp4.part"))).dir().filePath(answerName));
+        QFile file(
+            QFileInfo(m_fixture.sandbox().unfinishedPath(QStringLiteral("Slow.mp4.part"))).dir().filePath(answerName));
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(answer), answer.size());
     }
     QCoro::waitFor(manager->resumeDownload(id));
     QCOMPARE(status(*manager, id), QStringLiteral("Completed"));
-    QCOMPARE(m_sandbox->savedFiles(), QStringList{QStringLiteral("Slow.mp3")});
-    QVERIFY(probeDuration(m_sandbox->save + QStringLiteral("/QUOR/Slow.mp3")) > 24);
+    QCOMPARE(m_fixture.sandbox().savedFiles(), QStringList{QStringLiteral("Slow.mp3")});
+    QVERIFY(probeDuration(m_fixture.sandbox().save + QStringLiteral("/QUOR/Slow.mp3")) > 24);
     QVERIFY(noWorkFolderLeft());
 }
 
@@ -372,12 +362,12 @@ void TestOneExtraction::onlyAFailureBeforeAnyMediaGoesBackToTheAddress()
     QFETCH(QString, final);
     QFETCH(QStringList, runs);
     QFETCH(QString, firstEnd);
-    DownloadSandbox fake([](const QString &tools) { return makeFakeTools(tools); });
+    DownloadSandbox fake(Tools::Fake);
     QVERIFY2(fake.isReady(), "the fake yt-dlp needs python3 and tests/support/fake-yt-dlp.py");
     // The lookup names the media, so the download loads its answer; the address's own run succeeds.
     const QString address =
         fakeAddress(QStringLiteral("ok"), QStringLiteral("Song"), QStringLiteral("formats=1&") + reused);
-    auto manager = fake.makeManager(std::chrono::milliseconds(30));
+    auto manager = fake.makeManager({.pause = 30ms});
     StatusLog log(*manager);
     QCoro::waitFor(manager->addDownload(address));
     const QString id = manager->downloads().last().id();
@@ -443,20 +433,20 @@ void TestOneExtraction::ytDlpStartsDuringTheLookupWhenNothingElseRuns()
     QFETCH(QString, final);
     choose(QStringLiteral("Audio"), QStringLiteral("mp3"));
     const QString slug = QStringLiteral("warm-") + QString::number(qHash(QTest::currentDataTag()));
-    const VideoSite::Video video = m_site->addVideo(slug, QStringLiteral("Warm Clip"), 65, 2);
+    const VideoSite::Video video = m_fixture.site().addVideo(slug, QStringLiteral("Warm Clip"), 65, 2);
     QVERIFY(!video.pageUrl.isEmpty());
     if (during == QLatin1String("404"))
-        m_server.setResponse(pagePath(slug), FixtureResponse{.status = 404, .body = "gone"});
+        m_fixture.server().setResponse(pagePath(slug), FixtureResponse{.status = 404, .body = "gone"});
     ConsoleCapture console;
     auto manager = makeManager();
     StatusLog log(*manager);
     QCoro::Task<> adding = manager->addDownload(video.pageUrl);
     // The lookup and the waiting download run side by side.
     const auto waiting = [this] {
-        return processesMentioning(m_sandbox->tools).filter(QStringLiteral(" --load-info-json -")).size();
+        return processesMentioning(m_fixture.sandbox().tools).filter(QStringLiteral(" --load-info-json -")).size();
     };
     QTRY_COMPARE_WITH_TIMEOUT(waiting(), 1, 20000);
-    QVERIFY(processesMentioning(m_sandbox->tools).filter(QStringLiteral(" -j ")).size() == 1
+    QVERIFY(processesMentioning(m_fixture.sandbox().tools).filter(QStringLiteral(" -j ")).size() == 1
             || manager->downloads().size() == 1);
     if (during == QLatin1String("aac"))
         choose(QStringLiteral("Audio"), QStringLiteral("aac"));
@@ -465,12 +455,12 @@ void TestOneExtraction::ytDlpStartsDuringTheLookupWhenNothingElseRuns()
     const QString id = manager->downloads().last().id();
     QTRY_VERIFY_WITH_TIMEOUT(!manager->isDownloading() && manager->queuedCount() == 0, 120000);
     QCOMPARE(status(*manager, id), final);
-    QCOMPARE(m_sandbox->savedFiles(), file.isEmpty() ? QStringList() : QStringList{file});
+    QCOMPARE(m_fixture.sandbox().savedFiles(), file.isEmpty() ? QStringList() : QStringList{file});
     if (!file.isEmpty())
-        QVERIFY(probeDuration(m_sandbox->save + QStringLiteral("/QUOR/") + file) > 1.0);
+        QVERIFY(probeDuration(m_fixture.sandbox().save + QStringLiteral("/QUOR/") + file) > 1.0);
     // The page was read once, by the lookup, whether or not the waiting yt-dlp was used.
     if (during != QLatin1String("404"))
-        QCOMPARE(m_server.requestCount(pagePath(slug)), 1);
+        QCOMPARE(m_fixture.server().requestCount(pagePath(slug)), 1);
     QCOMPARE(console.contains(QStringLiteral("the yt-dlp started ahead is not used")), during == QLatin1String("404"));
     QCOMPARE(waiting(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(noWorkFolderLeft(), 20000);

@@ -1,10 +1,8 @@
 // Playlists: listed by the playlist service (or by yt-dlp without a service key), queued one row
 // per video, downloaded into one folder named after the playlist.
 
-#include "DownloadSandbox.h"
-#include "FixtureServer.h"
+#include "EngineFixture.h"
 #include "TestEnvironment.h"
-#include "VideoSite.h"
 #include "base/Preferences.h"
 #include "download/DownloadManager.h"
 
@@ -51,39 +49,30 @@ private Q_SLOTS:
 private:
     std::unique_ptr<DownloadManager> makeManager(std::function<void()> onUpdate = {})
     {
-        return m_sandbox->makeManager(std::chrono::milliseconds(200), std::move(onUpdate));
+        return m_fixture.makeManager({.pause = 200ms, .onUpdate = std::move(onUpdate)});
     }
     void serveAnswer(const QByteArray &body, int status = 200);
     QStringList filesUnderSaveFolder() const;
 
-    FixtureServer m_server;
-    std::unique_ptr<VideoSite> m_site;
-    std::unique_ptr<DownloadSandbox> m_sandbox;
-    QString m_tools;
-    QString m_save;
+    EngineFixture m_fixture;
     const QStringList m_slugs{QStringLiteral("v1"), QStringLiteral("v2"), QStringLiteral("v3")};
 };
 
 void TestPlaylists::initTestCase()
 {
     QCoreApplication::setApplicationName(QStringLiteral("quor"));
-    QVERIFY(m_server.start());
-    m_site = std::make_unique<VideoSite>(m_server);
-    m_site->addVideo(QStringLiteral("v1"), QStringLiteral("First Song"), 65);
-    m_site->addVideo(QStringLiteral("v2"), QStringLiteral("Second Song"), 125);
-    m_site->addVideo(QStringLiteral("v3"), QStringLiteral("Third Song"), 3599);
-    qputenv("QUOR_VIDEO_SITE_URL", m_server.baseUrl().toUtf8());
-    qputenv("QUOR_PLAYLIST_SERVICE_URL", m_server.baseUrl().toUtf8());
+    QVERIFY(m_fixture.startSite());
+    m_fixture.site().addVideo(QStringLiteral("v1"), QStringLiteral("First Song"), 65);
+    m_fixture.site().addVideo(QStringLiteral("v2"), QStringLiteral("Second Song"), 125);
+    m_fixture.site().addVideo(QStringLiteral("v3"), QStringLiteral("Third Song"), 3599);
+    m_fixture.standInForServices();
 }
 
 void TestPlaylists::init()
 {
     qputenv("QUOR_PLAYLIST_SERVICE_KEY", serviceKey);
-    m_sandbox = std::make_unique<DownloadSandbox>();
-    QVERIFY(m_sandbox->isReady());
-    m_tools = m_sandbox->tools;
-    m_save = m_sandbox->save;
-    m_server.clearRequests();
+    QVERIFY(m_fixture.newSandbox());
+    m_fixture.server().clearRequests();
 }
 
 void TestPlaylists::serveAnswer(const QByteArray &body, int status)
@@ -92,22 +81,22 @@ void TestPlaylists::serveAnswer(const QByteArray &body, int status)
     answer.status = status;
     answer.contentType = "application/json";
     answer.body = body;
-    m_server.setResponse(QStringLiteral("/playlist"), answer);
+    m_fixture.server().setResponse(QStringLiteral("/playlist"), answer);
 }
 
 QStringList TestPlaylists::filesUnderSaveFolder() const
 {
     QStringList files;
-    QDirIterator it(m_save, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(m_fixture.sandbox().save, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
-        files << QDir(m_save).relativeFilePath(it.next());
+        files << QDir(m_fixture.sandbox().save).relativeFilePath(it.next());
     files.sort();
     return files;
 }
 
 void TestPlaylists::serviceListsVideosThatDownloadOneByOne()
 {
-    serveAnswer(m_site->playlistServiceAnswer(QStringLiteral("My Mix"), m_slugs));
+    serveAnswer(m_fixture.site().playlistServiceAnswer(QStringLiteral("My Mix"), m_slugs));
     ConsoleCapture console;
     auto manager = makeManager();
     // Every status change, in the order they happened.
@@ -119,7 +108,7 @@ void TestPlaylists::serviceListsVideosThatDownloadOneByOne()
     });
 
     QCoro::waitFor(manager->addDownload(playlistAddress));
-    const QString thumb = m_site->thumbnailUrl();
+    const QString thumb = m_fixture.site().thumbnailUrl();
     QCOMPARE(
         rows(*manager),
         (QStringList{QStringLiteral("First Song | 01:05 | 320k | Queued | ") + thumb + QStringLiteral(" | My Mix"),
@@ -132,7 +121,7 @@ void TestPlaylists::serviceListsVideosThatDownloadOneByOne()
     }
     QCOMPARE(videoIds, m_slugs);
 
-    const QList<FixtureRequest> requests = m_server.requests();
+    const QList<FixtureRequest> requests = m_fixture.server().requests();
     const auto call =
         std::find_if(requests.begin(), requests.end(), [](const FixtureRequest &r) { return r.path == "/playlist"; });
     QVERIFY(call != requests.end());
@@ -142,7 +131,8 @@ void TestPlaylists::serviceListsVideosThatDownloadOneByOne()
     QCOMPARE(call->headers.value("x-rapidapi-key"), serviceKey);
 
     for (int i = 0; i < 3; ++i)
-        QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(i).text(EntryKey::status), QStringLiteral("Completed"), 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(i).text(EntryKey::status), QStringLiteral("Completed"),
+                                  120000);
     QCOMPARE(filesUnderSaveFolder(),
              (QStringList{QStringLiteral("QUOR/My Mix/First_Song.mp3"), QStringLiteral("QUOR/My Mix/Second_Song.mp3"),
                           QStringLiteral("QUOR/My Mix/Third_Song.mp3")}));
@@ -161,29 +151,27 @@ void TestPlaylists::serviceListsVideosThatDownloadOneByOne()
 
 void TestPlaylists::withoutKeyYtDlpListsTheSameRows()
 {
-    serveAnswer(m_site->playlistServiceAnswer(QStringLiteral("My Mix"), m_slugs));
+    serveAnswer(m_fixture.site().playlistServiceAnswer(QStringLiteral("My Mix"), m_slugs));
     auto withService = makeManager();
     QCoro::waitFor(withService->addDownload(playlistAddress));
     const QStringList expected = rows(*withService);
     withService.reset();
 
     qunsetenv("QUOR_PLAYLIST_SERVICE_KEY");
-    m_server.clearRequests();
-    m_site->servePlaylistFeed(QStringLiteral("My Mix"), m_slugs);
-    m_sandbox = std::make_unique<DownloadSandbox>();
-    QVERIFY(m_sandbox->isReady());
-    m_tools = m_sandbox->tools;
-    m_save = m_sandbox->save;
+    m_fixture.server().clearRequests();
+    m_fixture.site().servePlaylistFeed(QStringLiteral("My Mix"), m_slugs);
+    QVERIFY(m_fixture.newSandbox());
 
     auto manager = makeManager();
     QCoro::waitFor(manager->addDownload(playlistAddress));
     QCOMPARE(rows(*manager), expected);
-    for (const FixtureRequest &request : m_server.requests())
+    for (const FixtureRequest &request : m_fixture.server().requests())
         QVERIFY(!request.headers.contains("x-rapidapi-key"));
-    QCOMPARE(m_server.requests().first().query, QByteArray("list=PLmix42"));
+    QCOMPARE(m_fixture.server().requests().first().query, QByteArray("list=PLmix42"));
 
     for (int i = 0; i < 3; ++i)
-        QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(i).text(EntryKey::status), QStringLiteral("Completed"), 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(i).text(EntryKey::status), QStringLiteral("Completed"),
+                                  120000);
     QCOMPARE(filesUnderSaveFolder(),
              (QStringList{QStringLiteral("QUOR/My Mix/First_Song.mp3"), QStringLiteral("QUOR/My Mix/Second_Song.mp3"),
                           QStringLiteral("QUOR/My Mix/Third_Song.mp3")}));
@@ -210,7 +198,8 @@ void TestPlaylists::playlistTitleBecomesOneFolder()
     QFETCH(QJsonValue, title);
     QFETCH(QString, file);
     QJsonObject answer =
-        QJsonDocument::fromJson(m_site->playlistServiceAnswer(QString(), {QStringLiteral("v1")}, false)).object();
+        QJsonDocument::fromJson(m_fixture.site().playlistServiceAnswer(QString(), {QStringLiteral("v1")}, false))
+            .object();
     if (!title.isUndefined())
         answer.insert(QStringLiteral("title"), title);
     serveAnswer(QJsonDocument(answer).toJson());

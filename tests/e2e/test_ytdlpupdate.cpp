@@ -586,9 +586,9 @@ void TestYtDlpUpdate::engineIsBusyUntilItsLastRunEnds_data()
 void TestYtDlpUpdate::engineIsBusyUntilItsLastRunEnds()
 {
     QFETCH(bool, resume);
-    DownloadSandbox sandbox([](const QString &tools) { return makeFakeTools(tools); });
+    DownloadSandbox sandbox(Tools::Fake);
     QVERIFY(sandbox.isReady());
-    auto manager = sandbox.makeManager(50ms);
+    auto manager = sandbox.makeManager({.pause = 50ms});
     QVERIFY(manager->isIdle());
     // At each change of an entry: whether the engine said it was idle.
     QStringList busyStatuses;
@@ -649,7 +649,7 @@ void TestYtDlpUpdate::swapWaitsForTheRunningDownload()
     });
     QVERIFY(sandbox.isReady());
     const QByteArray old = readFile(ytDlpIn(sandbox.tools));
-    auto manager = sandbox.makeManager(50ms);
+    auto manager = sandbox.makeManager({.pause = 50ms});
     const QByteArray fresh = printing(QStringLiteral("2026.12.01"));
     m_release->publish(QStringLiteral("2026.12.01"), fresh);
     YtDlpUpdater::Options updaterOptions = options(sandbox.tools);
@@ -666,7 +666,8 @@ void TestYtDlpUpdate::swapWaitsForTheRunningDownload()
 
     QCoro::waitFor(manager->addDownload(fakeAddress(QStringLiteral("slow"), QStringLiteral("Slow"))));
     const QString id = manager->downloads().last().id();
-    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().constFirst().text(EntryKey::status), QStringLiteral("25.00%"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().constFirst().text(EntryKey::status), QStringLiteral("25.00%"),
+                              20000);
     auto result = std::make_shared<std::optional<UpdateResult>>();
     const auto run = [](YtDlpUpdater &updater, std::shared_ptr<std::optional<UpdateResult>> into) -> QCoro::Task<> {
         *into = co_await updater.checkNow();
@@ -696,14 +697,18 @@ void TestYtDlpUpdate::swapWaitsForTheRunningDownload()
 
 void TestYtDlpUpdate::windowLogsVersionsAndShowsTheUpdate()
 {
-    const QString tools = makeTools(printing(QStringLiteral("2024.01.01")));
-    QVERIFY(writeProgram(QDir(tools).filePath(QStringLiteral("ffmpeg")),
-                         "#!/bin/sh\necho 'ffmpeg version 6.1 Copyright (c) 2000-2023 the FFmpeg developers'\n"
-                         "echo 'built with gcc 12'\n"));
+    // A yt-dlp and an ffmpeg that tell their versions.
+    DownloadSandbox sandbox([](const QString &tools) {
+        return QDir().mkpath(tools) && writeProgram(ytDlpIn(tools), printing(QStringLiteral("2024.01.01")))
+            && writeProgram(QDir(tools).filePath(QStringLiteral("ffmpeg")),
+                            "#!/bin/sh\necho 'ffmpeg version 6.1 Copyright (c) 2000-2023 the FFmpeg developers'\n"
+                            "echo 'built with gcc 12'\n");
+    });
+    QVERIFY(sandbox.isReady());
+    const QString &tools = sandbox.tools;
     m_release->publish(QStringLiteral("2026.12.01"), printing(QStringLiteral("2026.12.01")));
-    DownloadManager::Options engineOptions;
-    engineOptions.toolsFolder = tools;
-    DownloadManager manager({}, engineOptions);
+    const std::unique_ptr<DownloadManager> engine = sandbox.makeManager();
+    DownloadManager &manager = *engine;
     QWidget window;
     window.resize(600, 400);
     ToolUpdates::Options toolOptions;
@@ -770,7 +775,7 @@ void TestYtDlpUpdate::failureThatANewerYtDlpFixesChecksAtOnce()
         Preferences::instance().setInteger(PreferenceKeys::ytDlpLastUpdateCheck, m_now - lastCheckAgo * minute);
     const QByteArray fresh = printing(QStringLiteral("2026.12.01"));
     m_release->publish(QStringLiteral("2026.12.01"), fresh);
-    auto manager = sandbox.makeManager(30ms);
+    auto manager = sandbox.makeManager({.pause = 30ms});
     QSignalSpy outdated(manager.get(), &DownloadManager::ytDlpMayBeOutdated);
     QWidget window; // never shown: only the failure checks
     ToolUpdates::Options toolOptions;
@@ -779,7 +784,8 @@ void TestYtDlpUpdate::failureThatANewerYtDlpFixesChecksAtOnce()
 
     QCoro::waitFor(manager->addDownload(QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ")));
     const QString id = manager->downloads().last().id();
-    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(manager->indexOf(id)).text(EntryKey::status), QStringLiteral("Failed"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->downloads().at(manager->indexOf(id)).text(EntryKey::status),
+                              QStringLiteral("Failed"), 20000);
     QCOMPARE(manager->downloads().at(manager->indexOf(id)).text(u"failureReason"), reason);
     QCOMPARE(outdated.size(), reason.endsWith(QLatin1String("A newer yt-dlp may fix this.")) ? 1 : 0);
     if (checks) {

@@ -428,9 +428,9 @@ void TestNotifications::downloadsThatEndInTheBackground()
     QFETCH(QStringList, addresses);
     QFETCH(bool, windowActive);
     QFETCH(QStringList, notices);
-    testsupport::DownloadSandbox sandbox([](const QString &tools) { return testsupport::makeFakeTools(tools); });
+    testsupport::DownloadSandbox sandbox(testsupport::Tools::Fake);
     QVERIFY(sandbox.isReady());
-    const std::unique_ptr<DownloadManager> manager = sandbox.makeManager(std::chrono::milliseconds(50));
+    const std::unique_ptr<DownloadManager> manager = sandbox.makeManager({.pause = std::chrono::milliseconds(50)});
     QWidget window;
     if (windowActive) {
         window.show();
@@ -458,9 +458,9 @@ void TestNotifications::downloadsThatEndInTheBackground()
 // A click on a notice shows the window that was hidden, and makes it the active one.
 void TestNotifications::clickBringsTheWindowForward()
 {
-    testsupport::DownloadSandbox sandbox([](const QString &tools) { return testsupport::makeFakeTools(tools); });
+    testsupport::DownloadSandbox sandbox(testsupport::Tools::Fake);
     QVERIFY(sandbox.isReady());
-    const std::unique_ptr<DownloadManager> manager = sandbox.makeManager(std::chrono::milliseconds(50));
+    const std::unique_ptr<DownloadManager> manager = sandbox.makeManager({.pause = std::chrono::milliseconds(50)});
     QWidget window;
     DownloadNotices tell(manager.get(), &window,
                          [this](QObject *parent) { return new DesktopNotifier(m_senderBus, parent); });
@@ -481,9 +481,9 @@ void TestNotifications::clickBringsTheWindowForward()
 void TestNotifications::noticesTurnedOffInTheSettings()
 {
     const auto restore = qScopeGuard([] { Preferences::instance().remove(PreferenceKeys::notifications); });
-    testsupport::DownloadSandbox sandbox([](const QString &tools) { return testsupport::makeFakeTools(tools); });
+    testsupport::DownloadSandbox sandbox(testsupport::Tools::Fake);
     QVERIFY(sandbox.isReady());
-    const std::unique_ptr<DownloadManager> manager = sandbox.makeManager(std::chrono::milliseconds(50));
+    const std::unique_ptr<DownloadManager> manager = sandbox.makeManager({.pause = std::chrono::milliseconds(50)});
     QWidget window;
     DownloadNotices tell(manager.get(), &window,
                          [this](QObject *parent) { return new DesktopNotifier(m_senderBus, parent); });

@@ -1,5 +1,6 @@
 #include "DownloadSandbox.h"
 
+#include "FakeYtDlp.h"
 #include "TestEnvironment.h"
 #include "base/Preferences.h"
 
@@ -8,7 +9,29 @@
 
 namespace testsupport {
 
-DownloadSandbox::DownloadSandbox(const std::function<bool(const QString &toolsFolder)> &makeTools)
+namespace {
+
+DownloadSandbox::ToolMaker toolMaker(Tools tools)
+{
+    switch (tools) {
+    case Tools::System:
+        return linkSystemTools;
+    case Tools::Fake:
+        return [](const QString &folder) { return makeFakeTools(folder); };
+    case Tools::None:
+        break;
+    }
+    return [](const QString &folder) { return QDir().mkpath(folder); };
+}
+
+} // namespace
+
+DownloadSandbox::DownloadSandbox(Tools tools)
+    : DownloadSandbox(toolMaker(tools))
+{
+}
+
+DownloadSandbox::DownloadSandbox(const ToolMaker &makeTools)
     : tools(m_root.filePath(QStringLiteral("tools")))
     , save(m_root.filePath(QStringLiteral("save")))
 {
@@ -17,13 +40,13 @@ DownloadSandbox::DownloadSandbox(const std::function<bool(const QString &toolsFo
     Preferences::instance().setText(QStringLiteral("downloadPath"), save);
 }
 
-std::unique_ptr<DownloadManager> DownloadSandbox::makeManager(std::chrono::milliseconds pause,
-                                                              std::function<void()> onUpdate) const
+std::unique_ptr<DownloadManager> DownloadSandbox::makeManager(EngineKnobs knobs) const
 {
     DownloadManager::Options options;
-    options.pauseBetweenDownloads = pause;
-    options.toolsFolder = tools;
-    return std::make_unique<DownloadManager>(std::move(onUpdate), options);
+    options.pauseBetweenDownloads = knobs.pause;
+    options.clock = std::move(knobs.clock);
+    options.toolsFolder = knobs.toolsFolder.isEmpty() ? tools : knobs.toolsFolder;
+    return std::make_unique<DownloadManager>(std::move(knobs.onUpdate), options);
 }
 
 QStringList DownloadSandbox::savedFiles(const QString &folder) const

@@ -1,7 +1,7 @@
 // The engine's bookkeeping, without network: ids, the add paths, and the list model over it.
 
+#include "EngineFixture.h"
 #include "TestEnvironment.h"
-#include "base/Preferences.h"
 #include "download/DownloadHistory.h"
 #include "download/DownloadListModel.h"
 #include "download/DownloadManager.h"
@@ -28,8 +28,8 @@ private Q_SLOTS:
     void modelFollowsAppendsAtTheTop();
 
 private:
-    std::unique_ptr<DownloadManager> makeManager(std::function<void()> onUpdate = {}, qint64 fixedTime = 0);
-    QTemporaryDir m_emptyTools;
+    // No yt-dlp in the tools folder: lookups and runs end at once.
+    EngineFixture m_fixture;
 };
 
 void TestDownloadManager::initTestCase()
@@ -39,22 +39,12 @@ void TestDownloadManager::initTestCase()
 
 void TestDownloadManager::init()
 {
-    Preferences::instance().clear();
-}
-
-std::unique_ptr<DownloadManager> TestDownloadManager::makeManager(std::function<void()> onUpdate, qint64 fixedTime)
-{
-    DownloadManager::Options options;
-    options.pauseBetweenDownloads = 50ms;
-    options.toolsFolder = m_emptyTools.path(); // no yt-dlp: lookups and runs end at once
-    if (fixedTime)
-        options.clock = [fixedTime] { return fixedTime; };
-    return std::make_unique<DownloadManager>(std::move(onUpdate), options);
+    QVERIFY(m_fixture.newSandbox(Tools::None));
 }
 
 void TestDownloadManager::idsAreUniqueWithinOneMillisecond()
 {
-    auto manager = makeManager({}, 1'700'000'000'000);
+    auto manager = m_fixture.makeManager({.pause = 50ms, .clock = [] { return 1'700'000'000'000; }});
     for (int i = 0; i < 3; ++i)
         QCoro::waitFor(manager->addDownload(QStringLiteral("https://example.test/v/%1").arg(i)));
     QStringList ids;
@@ -67,7 +57,7 @@ void TestDownloadManager::idsAreUniqueWithinOneMillisecond()
 
 void TestDownloadManager::runnerIsMarkedBusyBeforeItsFirstWait()
 {
-    auto manager = makeManager();
+    auto manager = m_fixture.makeManager({.pause = 50ms});
     QVERIFY(!manager->isDownloading());
     QCoro::waitFor(manager->addDownload(QStringLiteral("https://example.test/v/1")));
     QVERIFY(manager->isDownloading());
@@ -94,7 +84,7 @@ void TestDownloadManager::playlistAddresses()
     QFETCH(int, added);
     QFETCH(QString, line);
     int updates = 0;
-    auto manager = makeManager([&updates] { ++updates; });
+    auto manager = m_fixture.makeManager({.pause = 50ms, .onUpdate = [&updates] { ++updates; }});
     ConsoleCapture console;
     QCoro::waitFor(manager->addDownload(url));
     QCOMPARE(manager->downloads().size(), added);
@@ -117,7 +107,7 @@ void TestDownloadManager::modelShowsNewestFirstAndRepaintsOneRow()
     }
     HistoryStore::instance().write(DownloadHistory::encode(stored, now));
 
-    auto manager = makeManager();
+    auto manager = m_fixture.makeManager({.pause = 50ms});
     DownloadListModel model(manager.get());
     manager->loadDownloadHistory();
     QCOMPARE(model.rowCount(), 3);
@@ -146,7 +136,7 @@ void TestDownloadManager::modelShowsNewestFirstAndRepaintsOneRow()
 
 void TestDownloadManager::modelFollowsAppendsAtTheTop()
 {
-    auto manager = makeManager();
+    auto manager = m_fixture.makeManager({.pause = 50ms});
     DownloadListModel model(manager.get());
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QCoro::waitFor(manager->addDownload(QStringLiteral("https://example.test/a")));

@@ -2,7 +2,7 @@
 // (tests/support/fake-yt-dlp.py) whose every run is chosen by its address and recorded: fast
 // enough to try each state of the engine, while tests/e2e keep the real tools.
 
-#include "DownloadSandbox.h"
+#include "EngineFixture.h"
 #include "FakeYtDlp.h"
 #include "Processes.h"
 #include "StatusLog.h"
@@ -167,7 +167,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<DownloadManager> makeManager(std::chrono::milliseconds pause = 30ms) const
     {
-        return m_sandbox->makeManager(pause);
+        return m_fixture.makeManager({.pause = pause});
     }
     // Adds the address, waits for the add to finish and yields the new entry's id.
     static QString add(DownloadManager &manager, const QString &address)
@@ -185,10 +185,10 @@ private:
         const int index = manager.indexOf(id);
         return index >= 0 && !manager.downloads().at(index).value(u"progress").isNull();
     }
-    QStringList savedFiles(const QString &folder = QString()) const { return m_sandbox->savedFiles(folder); }
-    QString savedPath(const QString &name) const { return m_sandbox->save + QStringLiteral("/QUOR/") + name; }
-    QList<FakeRun> runs() const { return fakeRuns(m_sandbox->tools); }
-    QList<FakeRun> downloadRuns() const { return fakeDownloads(m_sandbox->tools); }
+    QStringList savedFiles(const QString &folder = QString()) const { return m_fixture.sandbox().savedFiles(folder); }
+    QString savedPath(const QString &name) const { return m_fixture.sandbox().save + QStringLiteral("/QUOR/") + name; }
+    QList<FakeRun> runs() const { return fakeRuns(m_fixture.sandbox().tools); }
+    QList<FakeRun> downloadRuns() const { return fakeDownloads(m_fixture.sandbox().tools); }
     // The addresses of the download runs, in the order they started.
     QStringList downloadAddresses() const
     {
@@ -207,7 +207,7 @@ private:
         return FakeRun{};
     }
 
-    std::unique_ptr<DownloadSandbox> m_sandbox;
+    EngineFixture m_fixture;
 };
 
 void TestDownloadQueue::initTestCase()
@@ -221,15 +221,14 @@ void TestDownloadQueue::initTestCase()
 void TestDownloadQueue::init()
 {
     HistoryStore::instance().clear();
-    m_sandbox = std::make_unique<DownloadSandbox>([](const QString &tools) { return makeFakeTools(tools); });
-    QVERIFY2(m_sandbox->isReady(), "the fake yt-dlp needs python3 and tests/support/fake-yt-dlp.py");
+    QVERIFY2(m_fixture.newSandbox(Tools::Fake), "the fake yt-dlp needs python3 and tests/support/fake-yt-dlp.py");
 }
 
 void TestDownloadQueue::cleanup()
 {
     // Nothing a test started outlives it (each test's engine is gone by now).
-    QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_sandbox->tools), QStringList(), 10000);
-    m_sandbox.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_fixture.sandbox().tools), QStringList(), 10000);
+    m_fixture.dropSandbox();
 }
 
 void TestDownloadQueue::runsOneJobAtATimeInOrder_data()
@@ -270,7 +269,7 @@ void TestDownloadQueue::runsOneJobAtATimeInOrder()
     if (asPlaylist) {
         FakeTools tools;
         tools.playlist = playlistListing(QStringLiteral("Mix"), addresses);
-        QVERIFY(makeFakeTools(m_sandbox->tools, tools));
+        QVERIFY(makeFakeTools(m_fixture.sandbox().tools, tools));
     }
     auto manager = makeManager();
     Timeline timeline(*manager);
@@ -338,7 +337,7 @@ void TestDownloadQueue::nextRunWaitsForThePause()
         playlistListing(QStringLiteral("Pair"),
                         {fakeAddress(QStringLiteral("ok"), QStringLiteral("First"), QStringLiteral("steps=2")),
                          fakeAddress(QStringLiteral("ok"), QStringLiteral("Second"), QStringLiteral("steps=2"))});
-    QVERIFY(makeFakeTools(m_sandbox->tools, tools));
+    QVERIFY(makeFakeTools(m_fixture.sandbox().tools, tools));
     QObject probing; // ends the probes' connection and timers with the test
     auto manager = makeManager(pause);
     add(*manager, playlistAddress);
@@ -518,7 +517,7 @@ void TestDownloadQueue::statusFollowsTheRun()
     QCOMPARE(log.of(id), statuses);
     QVERIFY(!hasProgress(*manager, id));
     QCOMPARE(savedFiles(), files);
-    QCOMPARE(m_sandbox->unfinishedFiles(), unfinished);
+    QCOMPARE(m_fixture.sandbox().unfinishedFiles(), unfinished);
     // A failed run says why: yt-dlp's error in one sentence, also for the list's tooltip and screen readers.
     const DownloadEntry &entry = manager->downloads().at(manager->indexOf(id));
     QCOMPARE(entry.text(u"failureReason"), reason);
@@ -588,7 +587,7 @@ void TestDownloadQueue::stopKeepsItsWord()
     QVERIFY(!log.of(slow).contains(completed));
     // The partial file stays for a later resume, out of sight in the download's work folder.
     QCOMPARE(savedFiles(), QStringList{QStringLiteral("Next.mp3")});
-    QCOMPARE(m_sandbox->unfinishedFiles(), QStringList{QStringLiteral("Slow.mp3.part")});
+    QCOMPARE(m_fixture.sandbox().unfinishedFiles(), QStringList{QStringLiteral("Slow.mp3.part")});
     // The history keeps yt-dlp's percentage; the row shows how far the whole job got: a quarter of
     // the download, which takes 90% of the way before the conversion to mp3.
     QCOMPARE(manager->downloads().at(manager->indexOf(slow)).progress(), std::optional<double>(25));
@@ -630,11 +629,12 @@ void TestDownloadQueue::resumeContinuesTheSameFile()
     QTRY_COMPARE_WITH_TIMEOUT(status(*manager, id), QStringLiteral("50.00%"), 20000);
     pause ? manager->pauseDownload(id) : manager->cancelDownload(id);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 10000);
-    QCOMPARE(QFileInfo(m_sandbox->unfinishedPath(file + QStringLiteral(".part"))).size(), 2000);
+    QCOMPARE(QFileInfo(m_fixture.sandbox().unfinishedPath(file + QStringLiteral(".part"))).size(), 2000);
     QVERIFY(savedFiles().isEmpty());
 
     // A save folder chosen meanwhile does not split the download in two.
-    Preferences::instance().setText(QStringLiteral("downloadPath"), m_sandbox->path(QStringLiteral("elsewhere")));
+    Preferences::instance().setText(QStringLiteral("downloadPath"),
+                                    m_fixture.sandbox().path(QStringLiteral("elsewhere")));
     auto resumed = manager->resumeDownload(id);
     QCOMPARE(status(*manager, id), QStringLiteral("Resuming..."));
     QCoro::waitFor(std::move(resumed));
@@ -663,7 +663,7 @@ void TestDownloadQueue::resumeContinuesTheSameFile()
     QCOMPARE(QFileInfo(savedPath(file)).size(), 4000);
     // Nothing unfinished is left behind.
     QVERIFY(QDir(savedPath(QString())).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
-    QVERIFY(!QFileInfo::exists(m_sandbox->path(QStringLiteral("elsewhere/QUOR"))));
+    QVERIFY(!QFileInfo::exists(m_fixture.sandbox().path(QStringLiteral("elsewhere/QUOR"))));
     // The history has the end of the resumed run.
     QVERIFY(HistoryStore::instance().read().value_or(QString()).contains(QStringLiteral("\"status\":\"Completed\"")));
 }
@@ -681,7 +681,7 @@ void TestDownloadQueue::resumeWhileItsProcessRunsDoesNothing()
     QCOMPARE(status(*manager, id), QStringLiteral("25.00%"));
     QVERIFY(manager->hasActiveProcess(id));
     QCOMPARE(downloadRuns().size(), 1);
-    QCOMPARE(processesMentioning(m_sandbox->tools + QStringLiteral("/yt-dlp")).size(), 1);
+    QCOMPARE(processesMentioning(m_fixture.sandbox().tools + QStringLiteral("/yt-dlp")).size(), 1);
 
     manager->cancelDownload(id);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 10000);
@@ -694,7 +694,7 @@ void TestDownloadQueue::resumeOfAPlaylistVideoUsesItsFirstFolder()
         fakeAddress(QStringLiteral("slow"), QStringLiteral("Slow Song"), QStringLiteral("stall=2&every=0"));
     FakeTools tools;
     tools.playlist = playlistListing(QStringLiteral("Road Trip"), {address});
-    QVERIFY(makeFakeTools(m_sandbox->tools, tools));
+    QVERIFY(makeFakeTools(m_fixture.sandbox().tools, tools));
 
     auto manager = makeManager();
     QCoro::waitFor(manager->addDownload(playlistAddress));
@@ -717,14 +717,15 @@ void TestDownloadQueue::resumeOfAPlaylistVideoUsesItsFirstFolder()
     QTRY_COMPARE_WITH_TIMEOUT(status(*manager, id), QStringLiteral("50.00%"), 20000);
     manager->pauseDownload(id);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->hasActiveProcess(id), 10000);
-    QCOMPARE(m_sandbox->unfinishedFiles(QStringLiteral("Road Trip")),
+    QCOMPARE(m_fixture.sandbox().unfinishedFiles(QStringLiteral("Road Trip")),
              QStringList{QStringLiteral("Slow_Song.mp3.part")});
 
-    Preferences::instance().setText(QStringLiteral("downloadPath"), m_sandbox->path(QStringLiteral("elsewhere")));
+    Preferences::instance().setText(QStringLiteral("downloadPath"),
+                                    m_fixture.sandbox().path(QStringLiteral("elsewhere")));
     QCoro::waitFor(manager->resumeDownload(id));
     QCOMPARE(status(*manager, id), completed);
     QCOMPARE(savedFiles(QStringLiteral("Road Trip")), QStringList{QStringLiteral("Slow_Song.mp3")});
-    QVERIFY(!QFileInfo::exists(m_sandbox->path(QStringLiteral("elsewhere/QUOR"))));
+    QVERIFY(!QFileInfo::exists(m_fixture.sandbox().path(QStringLiteral("elsewhere/QUOR"))));
     const QList<FakeRun> downloads = downloadRuns();
     QCOMPARE(downloads.size(), 2);
     QCOMPARE(downloads.at(1).continuedFrom, 2000);
@@ -789,7 +790,7 @@ void TestDownloadQueue::deleteOfTheRunningDownload()
     QCOMPARE(savedFiles().filter(QRegularExpression(QStringLiteral("\\.mp3$"))),
              QStringList{QStringLiteral("Last.mp3")});
     // The deleted download's partial file went with it; the stopped one keeps its own.
-    QCOMPARE(m_sandbox->unfinishedFiles(), QStringList{QStringLiteral("First.mp3.part")});
+    QCOMPARE(m_fixture.sandbox().unfinishedFiles(), QStringList{QStringLiteral("First.mp3.part")});
 }
 
 void TestDownloadQueue::deleteOfAWaitingDownload()
@@ -811,7 +812,7 @@ void TestDownloadQueue::deleteOfAWaitingDownload()
     manager->cancelDownload(first);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->isDownloading(), 10000);
     QCOMPARE(downloadAddresses(), QStringList{firstAddress});
-    QCOMPARE(m_sandbox->unfinishedFiles(), QStringList{QStringLiteral("First.mp3.part")});
+    QCOMPARE(m_fixture.sandbox().unfinishedFiles(), QStringList{QStringLiteral("First.mp3.part")});
 }
 
 void TestDownloadQueue::missingToolFailsTheDownload_data()
@@ -829,13 +830,14 @@ void TestDownloadQueue::missingToolFailsTheDownload()
     FakeTools tools;
     tools.ytDlp = missing != QLatin1String("yt-dlp");
     tools.ffmpeg = missing != QLatin1String("ffmpeg");
-    QVERIFY(makeFakeTools(m_sandbox->tools, tools));
+    QVERIFY(makeFakeTools(m_fixture.sandbox().tools, tools));
     ConsoleCapture console;
     auto manager = makeManager();
 
     const QString one = add(*manager, fakeAddress(QStringLiteral("ok"), QStringLiteral("One")));
     const QString two = add(*manager, fakeAddress(QStringLiteral("ok"), QStringLiteral("Two")));
-    const QString expected = missing + QStringLiteral(" not found at ") + m_sandbox->tools + QLatin1Char('/') + missing;
+    const QString expected =
+        missing + QStringLiteral(" not found at ") + m_fixture.sandbox().tools + QLatin1Char('/') + missing;
     // Both runs were tried, one after the other; neither waits for ever: each failed and says why.
     QTRY_COMPARE_WITH_TIMEOUT(console.lines().count(expected), lines, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->isDownloading(), 10000);
@@ -849,7 +851,7 @@ void TestDownloadQueue::missingToolFailsTheDownload()
     QVERIFY(HistoryStore::instance().read().value_or(QString()).contains(reason));
 
     // With the tool back, the engine goes on with what is added next; the two are not run again.
-    QVERIFY(makeFakeTools(m_sandbox->tools));
+    QVERIFY(makeFakeTools(m_fixture.sandbox().tools));
     const QString threeAddress = fakeAddress(QStringLiteral("ok"), QStringLiteral("Three"));
     const QString three = add(*manager, threeAddress);
     QTRY_COMPARE_WITH_TIMEOUT(status(*manager, three), completed, 20000);
@@ -862,7 +864,7 @@ void TestDownloadQueue::missingToolFailsTheDownload()
 void TestDownloadQueue::folderThatCannotBeMadeFailsTheDownload()
 {
     // The save folder is a file: no download folder can be made inside it.
-    const QString blocked = m_sandbox->path(QStringLiteral("blocked"));
+    const QString blocked = m_fixture.sandbox().path(QStringLiteral("blocked"));
     QFile file(blocked);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
@@ -933,7 +935,7 @@ void TestDownloadQueue::deleteRemovesOnlyWhatIsUnfinished()
     }
     QTRY_VERIFY_WITH_TIMEOUT(!manager->isDownloading(), 10000);
     QCOMPARE(status(*manager, id), state);
-    QCOMPARE(m_sandbox->unfinishedFiles().isEmpty(), state == completed);
+    QCOMPARE(m_fixture.sandbox().unfinishedFiles().isEmpty(), state == completed);
 
     manager->deleteDownload(id);
     QCOMPARE(manager->indexOf(id), -1);

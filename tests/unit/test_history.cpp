@@ -1,6 +1,7 @@
 // The download history store: what is saved, what comes back, and what a
 // damaged or interrupted store leaves.
 
+#include "EngineFixture.h"
 #include "FakeYtDlp.h"
 #include "TestEnvironment.h"
 #include "base/ReplaceFile.h"
@@ -74,8 +75,12 @@ private Q_SLOTS:
     void restoreStartedAheadGivesWhatALoadGives();
 
 private:
-    std::unique_ptr<DownloadManager> makeManager(qint64 now, std::function<void()> onUpdate = {});
-    QTemporaryDir m_emptyTools;
+    // An engine whose clock stands at `now`, over an empty tools folder (unless a test fills it).
+    std::unique_ptr<DownloadManager> engineAt(qint64 now, std::function<void()> onUpdate = {}) const
+    {
+        return m_fixture.makeManager({.pause = 10ms, .onUpdate = std::move(onUpdate), .clock = [now] { return now; }});
+    }
+    EngineFixture m_fixture;
 };
 
 void TestHistory::initTestCase()
@@ -89,17 +94,11 @@ void TestHistory::initTestCase()
 
 void TestHistory::init()
 {
-    if (qEnvironmentVariableIsEmpty("QUOR_HISTORY_WRITER_CONFIG"))
-        HistoryStore::instance().clear();
-}
-
-std::unique_ptr<DownloadManager> TestHistory::makeManager(qint64 now, std::function<void()> onUpdate)
-{
-    DownloadManager::Options options;
-    options.pauseBetweenDownloads = 10ms;
-    options.toolsFolder = m_emptyTools.path();
-    options.clock = [now] { return now; };
-    return std::make_unique<DownloadManager>(std::move(onUpdate), options);
+    // The writer child of killedWhileSavingLeavesAReadableStore touches nothing but the store.
+    if (!qEnvironmentVariableIsEmpty("QUOR_HISTORY_WRITER_CONFIG"))
+        return;
+    HistoryStore::instance().clear();
+    QVERIFY(m_fixture.newSandbox(Tools::None));
 }
 
 void TestHistory::restoredOnlyWithin24Hours_data()
@@ -125,7 +124,7 @@ void TestHistory::restoredOnlyWithin24Hours()
         {makeEntry(QStringLiteral("a")), makeEntry(QStringLiteral("b"), QStringLiteral("Paused"))}, saved));
     const QString before = stored();
     int updates = 0;
-    auto manager = makeManager(saved + age, [&updates] { ++updates; });
+    auto manager = engineAt(saved + age, [&updates] { ++updates; });
     manager->loadDownloadHistory();
     QCOMPARE(manager->downloads().size(), restored);
     QCOMPARE(updates, 1);
@@ -152,7 +151,7 @@ void TestHistory::savedFormKeepsEveryKeyInOrder()
             R"("thumbnail":"assets/images/thumb_placeholder.png","timestamp":%1}])")
             .arg(savedAt);
     HistoryStore::instance().write(text);
-    auto manager = makeManager(savedAt + hour);
+    auto manager = engineAt(savedAt + hour);
     manager->loadDownloadHistory();
     QCOMPARE(manager->downloads().size(), 2);
     QCOMPARE(manager->downloads().at(0).progress(), std::optional<double>(45.3));
@@ -166,7 +165,7 @@ void TestHistory::savedFormKeepsEveryKeyInOrder()
 void TestHistory::emptyListSavesAnEmptyArray()
 {
     HistoryStore::instance().write(DownloadHistory::encode({makeEntry(QStringLiteral("a"))}, savedAt));
-    auto manager = makeManager(savedAt);
+    auto manager = engineAt(savedAt);
     manager->saveDownloadHistory();
     QCOMPARE(stored(), QStringLiteral("[]"));
 }
@@ -176,12 +175,8 @@ void TestHistory::loadingAppendsAfterExistingEntries()
     HistoryStore::instance().write(
         DownloadHistory::encode({makeEntry(QStringLiteral("old1")), makeEntry(QStringLiteral("old2"))}, savedAt));
     // The new download is still running when the history is loaded: its end saves the list.
-    QTemporaryDir tools;
-    QVERIFY(makeFakeTools(tools.path()));
-    DownloadManager::Options options;
-    options.toolsFolder = tools.path();
-    options.clock = [] { return savedAt + hour; };
-    auto manager = std::make_unique<DownloadManager>(std::function<void()>{}, options);
+    QVERIFY(makeFakeTools(m_fixture.sandbox().tools));
+    auto manager = m_fixture.makeManager({.pause = 5s, .clock = [] { return savedAt + hour; }});
     const QString address = fakeAddress(QStringLiteral("slow"), QStringLiteral("New"), QStringLiteral("every=0"));
     QCoro::waitFor(manager->addDownload(address));
     manager->loadDownloadHistory();
@@ -198,7 +193,7 @@ void TestHistory::deleteRemovesTheStoredRecordAtOnce()
                                                             makeEntry(QStringLiteral("c"))},
                                                            savedAt));
     int updates = 0;
-    auto manager = makeManager(savedAt + 2 * hour, [&updates] { ++updates; });
+    auto manager = engineAt(savedAt + 2 * hour, [&updates] { ++updates; });
     manager->loadDownloadHistory();
     updates = 0;
 
@@ -249,7 +244,7 @@ void TestHistory::damagedStoreIsSurvivedAndLeftInPlace()
     HistoryStore::instance().write(text);
     ConsoleCapture console;
     int updates = 0;
-    auto manager = makeManager(savedAt + hour, [&updates] { ++updates; });
+    auto manager = engineAt(savedAt + hour, [&updates] { ++updates; });
     manager->loadDownloadHistory();
     QStringList ids;
     for (const DownloadEntry &entry : manager->downloads())
@@ -306,7 +301,7 @@ void TestHistory::absurdTimestampsAreOutsideTheWindow()
     HistoryStore::instance().write(text);
     ConsoleCapture console;
     int updates = 0;
-    auto manager = makeManager(now, [&updates] { ++updates; });
+    auto manager = engineAt(now, [&updates] { ++updates; });
     manager->loadDownloadHistory();
     QStringList ids;
     for (const DownloadEntry &entry : manager->downloads())
@@ -338,7 +333,7 @@ void TestHistory::storedProgressIsHeldToAPercentage()
     QFETCH(QString, shown);
     HistoryStore::instance().write(
         QStringLiteral(R"([{"id":"a","status":"Paused","progress":%1,"timestamp":%2}])").arg(progress).arg(savedAt));
-    auto manager = makeManager(savedAt + hour);
+    auto manager = engineAt(savedAt + hour);
     manager->loadDownloadHistory();
     QCOMPARE(manager->downloads().size(), 1);
     QCOMPARE(manager->downloads().at(0).progress(), std::optional<double>(restored));
@@ -383,7 +378,7 @@ void TestHistory::storedValuesComeBackAsTheyWere()
     QFETCH(QString, saved);
     const QString element = QStringLiteral(R"([{"id":"a","status":"Completed","extra":%1,"timestamp":%2}])");
     HistoryStore::instance().write(element.arg(value).arg(savedAt));
-    auto manager = makeManager(savedAt + hour);
+    auto manager = engineAt(savedAt + hour);
     manager->loadDownloadHistory();
     QCOMPARE(manager->downloads().size(), 1);
     manager->saveDownloadHistory();
@@ -558,7 +553,7 @@ void TestHistory::restoreStartedAheadGivesWhatALoadGives()
         HistoryStore::instance().write(other);
         HistoryStore::instance().waitForWrites();
     }
-    auto manager = makeManager(QDateTime::currentMSecsSinceEpoch() + loadedAfter);
+    auto manager = engineAt(QDateTime::currentMSecsSinceEpoch() + loadedAfter);
     manager->loadDownloadHistory();
     QStringList loaded;
     for (const DownloadEntry &entry : manager->downloads())
@@ -567,7 +562,7 @@ void TestHistory::restoreStartedAheadGivesWhatALoadGives()
     // The text read ahead is the stored text from then on.
     QCOMPARE(HistoryStore::instance().read(), std::optional<QString>(rewritten ? other : stored));
     // It is taken once: the next load restores the stored text itself, to the same list.
-    auto second = makeManager(QDateTime::currentMSecsSinceEpoch() + loadedAfter);
+    auto second = engineAt(QDateTime::currentMSecsSinceEpoch() + loadedAfter);
     second->loadDownloadHistory();
     QCOMPARE(second->downloads(), manager->downloads());
 }

@@ -42,7 +42,8 @@ public:
     ProcessWait &operator=(const ProcessWait &) = delete;
     ~ProcessWait() { waits().removeOne(this); }
 
-    // What the coroutine awaits (g++ 12 copies an awaited lvalue, and a wait is not copied).
+    // What the coroutine awaits, so that the wait itself is never copied: see README, Conventions
+    // (coroutines).
     struct Awaiter
     {
         ProcessWait &wait;

@@ -29,8 +29,7 @@ QCoro::Task<QByteArray> HttpTransfer::get(QString url, Sink sink)
 QCoro::Task<HttpTransfer::Answer> HttpTransfer::fetch(QString url)
 {
     QByteArray body;
-    // A named sink: g++ 12 destroys a lambda written inside a co_await expression twice when the
-    // awaited coroutine throws.
+    // Named first: see README, Conventions (coroutines).
     const Sink collect = [&body](const QByteArray &piece) { body += piece; };
     Answer answer = co_await transfer(url, {}, collect, false);
     answer.body = std::move(body);
@@ -54,8 +53,7 @@ QCoro::Task<HttpTransfer::Answer> HttpTransfer::transfer(QString url, Headers he
         throw QuorError(QStringLiteral("Not an HTTP address: %1").arg(url));
     if (!m_client)
         m_client = makeHttpClient();
-    // Started apart from the co_await: g++ 12 may destroy the temporaries of a co_await expression
-    // twice when the awaited coroutine throws.
+    // Named first: see README, Conventions (coroutines).
     QCoro::Task<Answer> running =
         m_client->transfer(std::move(url), std::move(headers), std::move(sink), statusIsAnswer, m_options);
     co_return co_await std::move(running);

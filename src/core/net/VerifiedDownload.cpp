@@ -29,8 +29,7 @@ QCoro::Task<> downloadVerified(HttpTransfer &transfer, QString url, QString dest
         throw QuorError(QStringLiteral("Cannot create file %1: %2").arg(part.fileTemplate(), part.errorString()));
 
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    // A named sink: g++ 12 destroys a lambda made inside a co_await expression twice when the
-    // awaited coroutine throws.
+    // Named first: see README, Conventions (coroutines).
     const HttpTransfer::Sink store = [&part, &hash](const QByteArray &piece) {
         if (part.write(piece) != piece.size())
             throw QuorError(QStringLiteral("Cannot write file %1: %2").arg(part.fileName(), part.errorString()));

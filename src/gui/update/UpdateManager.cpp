@@ -171,7 +171,7 @@ QCoro::Task<> UpdateManager::_downloadAndTriggerUpdater(QString updateUrl, QStri
         if (progress && total > 0)
             progress->setProgress(double(received) / double(total));
     };
-    // Named: g++ 12 may destroy a temporary made inside a co_await expression twice when it throws.
+    // Named first: see README, Conventions (coroutines).
     const HttpTransfer::Options transfer{.progress = report};
     std::exception_ptr failure;
     try {

@@ -290,7 +290,7 @@ QCoro::Task<> ThumbnailCache::load(QString url)
 {
     const QPointer<ThumbnailCache> self(this);
     const QString file = storedFile(url);
-    // No temporaries in the co_await: g++ 12 may destroy them twice when what it awaits throws.
+    // Named first: see README, Conventions (coroutines).
     const QFuture<QImage> reading = runInBackground([file] { return readStored(file); }, &m_disk);
     QImage image = co_await reading;
     if (!self)
