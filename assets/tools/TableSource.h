@@ -25,7 +25,7 @@ struct TableSource
 
     QByteArray tool;      // "prepare_icons"
     QByteArray what;      // "the window's SVG icons"
-    QByteArray header;    // "widgets/BuiltIcons.h"
+    QByteArray header;    // "style/BuiltIcons.h"
     QByteArray space;     // "BuiltIcons"
     QByteArray row;       // the table's type, "Mask"
     QByteArray table;     // "masks"

@@ -1,8 +1,8 @@
 // Draws the window's SVG icons at build time, exactly as the window would, at square sizes in
-// device pixels, and writes their coverage as a C++ table (widgets/BuiltIcons.h):
+// device pixels, and writes their coverage as a C++ table (style/BuiltIcons.h):
 //   prepare_icons <out.cpp> <size,size,...> (<resource path> <svg file>)...
 
-#include "widgets/IconDrawing.h"
+#include "style/IconDrawing.h"
 
 #include "TableSource.h"
 
@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
-    TableSource source("prepare_icons", "the window's SVG icons", "widgets/BuiltIcons.h", "BuiltIcons", "Mask", "masks",
+    TableSource source("prepare_icons", "the window's SVG icons", "style/BuiltIcons.h", "BuiltIcons", "Mask", "masks",
                        "maskCount");
     int count = 0;
     for (int i = 3; i < argc; i += 2) {

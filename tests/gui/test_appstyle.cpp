@@ -1,8 +1,8 @@
 // The application's style: flat scroll bars, measured and used on the offscreen platform.
 
 #include "TestMainGui.h"
-#include "app/AppStyle.h"
 #include "app/QuorApp.h"
+#include "style/AppStyle.h"
 
 #include <QDialogButtonBox>
 #include <QListWidget>

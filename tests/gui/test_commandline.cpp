@@ -3,13 +3,13 @@
 #include "FakeYtDlp.h"
 #include "TestMainGui.h"
 #include "app/CommandLine.h"
-#include "app/Navigator.h"
 #include "app/QuorApp.h"
 #include "base/Platform.h"
 #include "base/Preferences.h"
 #include "download/DownloadManager.h"
 #include "download/HistoryStore.h"
 #include "screens/DashboardScreen.h"
+#include "widgets/Navigator.h"
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 
 #include "PrivateBus.h"
 #include "TestMainGui.h"
-#include "app/FileLauncher.h"
+#include "desktop/FileLauncher.h"
 
 #include <QtTest>
 

@@ -1,13 +1,13 @@
 // The application frame and its start-up screen on the offscreen platform.
 
 #include "TestMainGui.h"
-#include "app/Navigator.h"
 #include "app/QuorApp.h"
-#include "app/utils.h"
 #include "base/Platform.h"
 #include "screens/DashboardScreen.h"
 #include "screens/LoaderScreen.h"
 #include "widgets/MessageBar.h"
+#include "widgets/Navigator.h"
+#include "widgets/utils.h"
 
 #include <QAccessible>
 #include <QLabel>

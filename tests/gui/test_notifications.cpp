@@ -6,11 +6,11 @@
 #include "FakeYtDlp.h"
 #include "PrivateBus.h"
 #include "TestMainGui.h"
-#include "app/DesktopNotifier.h"
-#include "app/DownloadNotices.h"
 #include "base/PreferenceKeys.h"
 #include "base/Preferences.h"
+#include "desktop/DesktopNotifier.h"
 #include "download/DownloadManager.h"
+#include "services/DownloadNotices.h"
 
 #include <QtTest>
 

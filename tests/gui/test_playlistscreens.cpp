@@ -7,7 +7,6 @@
 #include "Media.h"
 #include "RecordingLauncher.h"
 #include "TestMainGui.h"
-#include "app/Navigator.h"
 #include "app/QuorApp.h"
 #include "base/Console.h"
 #include "base/Preferences.h"
@@ -15,6 +14,7 @@
 #include "screens/PlaylistFoldersScreen.h"
 #include "widgets/FileListModel.h"
 #include "widgets/MessageBar.h"
+#include "widgets/Navigator.h"
 #include "widgets/RowTable.h"
 
 #include <QHeaderView>

@@ -7,11 +7,11 @@
 #include "ReleaseHost.h"
 #include "SilentServer.h"
 #include "TestMainGui.h"
-#include "app/Navigator.h"
 #include "app/QuorApp.h"
 #include "base/Platform.h"
 #include "screens/DashboardScreen.h"
 #include "screens/LoaderScreen.h"
+#include "widgets/Navigator.h"
 
 #include <QAccessible>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The one table of rows under every list of the window: how it lays out its columns, what its
 // keys and gestures hand to the screen, and when it frames the keyboard's row.
 #include "TestMainGui.h"
-#include "app/Theme.h"
+#include "style/Theme.h"
 #include "widgets/RowTable.h"
 
 #include <QHeaderView>

@@ -3,7 +3,6 @@
 
 #include "FakeYtDlp.h"
 #include "TestMainGui.h"
-#include "app/Navigator.h"
 #include "app/QuorApp.h"
 #include "base/Platform.h"
 #include "base/Preferences.h"
@@ -11,6 +10,7 @@
 #include "download/DownloadManager.h"
 #include "download/HistoryStore.h"
 #include "screens/DashboardScreen.h"
+#include "widgets/Navigator.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -5,14 +5,14 @@
 #include "FixtureServer.h"
 #include "TaskRun.h"
 #include "TestMainGui.h"
-#include "app/Navigator.h"
 #include "app/QuorApp.h"
 #include "base/Platform.h"
 #include "base/Preferences.h"
 #include "base/QuorError.h"
-#include "update/UpdateDialog.h"
-#include "update/UpdateManager.h"
-#include "update/UpdateProgressDialog.h"
+#include "services/UpdateManager.h"
+#include "widgets/Navigator.h"
+#include "widgets/UpdateDialog.h"
+#include "widgets/UpdateProgressDialog.h"
 
 #include <QCryptographicHash>
 #include <QDir>

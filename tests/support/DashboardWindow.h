@@ -1,8 +1,8 @@
 #pragma once
 
 // Only for tests that link the window: the support library itself does not.
-#include "app/AppContext.h"
 #include "screens/DashboardScreen.h"
+#include "services/AppContext.h"
 
 #include <chrono>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 // Only for tests that link the window: the support library itself does not.
-#include "app/FileLauncher.h"
+#include "desktop/FileLauncher.h"
 
 #include <QStringList>
 #include <QUrl>

@@ -1,14 +1,14 @@
 #include "app/QuorApp.h"
 
-#include "app/AppStyle.h"
-#include "app/Navigator.h"
-#include "app/Theme.h"
 #include "base/PreferenceKeys.h"
 #include "base/Preferences.h"
 #include "download/HistoryStore.h"
 #include "screens/DashboardScreen.h"
 #include "screens/LoaderScreen.h"
+#include "style/AppStyle.h"
+#include "style/Theme.h"
 #include "widgets/DownloadBar.h"
+#include "widgets/Navigator.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,8 +24,7 @@ QColor QuorApp::accentColor()
 
 NavigatorKey &QuorApp::navigatorKey()
 {
-    static NavigatorKey key;
-    return key;
+    return NavigatorKey::application();
 }
 
 void QuorApp::configureApplication(QApplication &application)

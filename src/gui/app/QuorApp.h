@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/AppContext.h"
-#include "app/NavigatorKey.h"
 #include "screens/LoaderScreen.h"
+#include "services/AppContext.h"
+#include "widgets/NavigatorKey.h"
 
 #include <QColor>
 #include <QWidget>

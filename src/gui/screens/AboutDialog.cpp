@@ -1,6 +1,6 @@
 #include "screens/AboutDialog.h"
 
-#include "app/Theme.h"
+#include "style/Theme.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

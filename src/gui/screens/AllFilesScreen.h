@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LibraryFilesScreen.h"
+#include "screens/LibraryFilesScreen.h"
 
 // Every file lying directly in the download folder (pictures included; the unfinished pieces of
 // downloads left out), each with a document icon.

@@ -1,4 +1,4 @@
-#include "AudioFilesScreen.h"
+#include "screens/AudioFilesScreen.h"
 
 #include "library/MediaScanner.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LibraryFilesScreen.h"
+#include "screens/LibraryFilesScreen.h"
 
 // The audio files lying directly in the download folder (.mp3, .wav, .m4a, .flac, .aac, .opus),
 // each with a music note.

@@ -1,9 +1,5 @@
-#include "DashboardScreen.h"
+#include "screens/DashboardScreen.h"
 
-#include "app/AppContext.h"
-#include "app/Theme.h"
-#include "app/ToolUpdates.h"
-#include "app/utils.h"
 #include "base/AppSettings.h"
 #include "base/Console.h"
 #include "base/DetachedTask.h"
@@ -16,12 +12,16 @@
 #include "screens/RecentDownloadPage.h"
 #include "screens/SettingsDialog.h"
 #include "screens/VideoFilesScreen.h"
+#include "services/AppContext.h"
+#include "services/ToolUpdates.h"
+#include "style/Card.h"
+#include "style/Icons.h"
+#include "style/Theme.h"
 #include "widgets/AnimatedPicture.h"
-#include "widgets/Card.h"
 #include "widgets/DownloadBar.h"
-#include "widgets/Icons.h"
 #include "widgets/Logo.h"
 #include "widgets/SidebarEntry.h"
+#include "widgets/utils.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -1,16 +1,16 @@
-#include "FileListScreen.h"
+#include "screens/FileListScreen.h"
 
-#include "app/Theme.h"
-#include "app/utils.h"
 #include "base/BackgroundTask.h"
 #include "base/Console.h"
 #include "library/LibraryTrash.h"
 #include "library/MediaMetadata.h"
 #include "library/MediaScanner.h"
+#include "style/Theme.h"
 #include "widgets/EmptyListNote.h"
 #include "widgets/FileListModel.h"
 #include "widgets/MediaRowDelegate.h"
 #include "widgets/RowTable.h"
+#include "widgets/utils.h"
 
 #include <QBuffer>
 #include <QDir>

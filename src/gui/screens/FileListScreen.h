@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/FileLauncher.h"
+#include "desktop/FileLauncher.h"
 
 #include "library/MediaFileInfo.h"
 

@@ -1,9 +1,9 @@
-#include "LibraryFilesScreen.h"
+#include "screens/LibraryFilesScreen.h"
 
-#include "app/Theme.h"
 #include "base/DetachedTask.h"
 #include "library/MediaScanner.h"
-#include "widgets/Card.h"
+#include "style/Card.h"
+#include "style/Theme.h"
 #include "widgets/EmptyListNote.h"
 #include "widgets/RowTable.h"
 #include "widgets/SearchField.h"

@@ -1,13 +1,13 @@
-#include "LoaderScreen.h"
+#include "screens/LoaderScreen.h"
 
-#include "app/Navigator.h"
-#include "app/QuorApp.h"
-#include "app/Theme.h"
 #include "base/DetachedTask.h"
 #include "base/Platform.h"
 #include "base/QuorError.h"
 #include "base/ToolsFolder.h"
+#include "style/Theme.h"
 #include "tools/ProvisioningError.h"
+#include "widgets/Navigator.h"
+#include "widgets/NavigatorKey.h"
 #include "widgets/Spinner.h"
 
 #include <QAccessible>
@@ -261,7 +261,7 @@ void LoaderScreen::useInstalledTools()
 
 void LoaderScreen::openMainWindow()
 {
-    Navigator *navigator = QuorApp::navigatorKey().currentState();
+    Navigator *navigator = NavigatorKey::application().currentState();
     if (!navigator)
         throw QuorError(QStringLiteral("The window is gone."));
     if (!m_options.mainWindow)

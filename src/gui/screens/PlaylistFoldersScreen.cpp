@@ -1,18 +1,18 @@
-#include "PlaylistFoldersScreen.h"
+#include "screens/PlaylistFoldersScreen.h"
 
-#include "app/Navigator.h"
-#include "app/QuorApp.h"
-#include "app/Theme.h"
-#include "app/utils.h"
 #include "base/Console.h"
 #include "base/DetachedTask.h"
 #include "library/LibraryTrash.h"
 #include "library/MediaScanner.h"
-#include "widgets/Card.h"
+#include "style/Card.h"
+#include "style/Icons.h"
+#include "style/Theme.h"
 #include "widgets/EmptyListNote.h"
-#include "widgets/Icons.h"
 #include "widgets/MediaRowDelegate.h"
+#include "widgets/Navigator.h"
+#include "widgets/NavigatorKey.h"
 #include "widgets/RowTable.h"
+#include "widgets/utils.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,7 +38,7 @@ QString folderName(const QString &path)
 // The navigator a page is pushed to: the application's, or else the one the screen is shown in.
 Navigator *navigatorFor(QWidget *screen)
 {
-    if (Navigator *navigator = QuorApp::navigatorKey().currentState())
+    if (Navigator *navigator = NavigatorKey::application().currentState())
         return navigator;
     for (QWidget *widget = screen; widget; widget = widget->parentWidget()) {
         if (auto *navigator = qobject_cast<Navigator *>(widget))

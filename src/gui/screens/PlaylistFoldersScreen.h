@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileListScreen.h"
+#include "screens/FileListScreen.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,14 +1,14 @@
 #include "screens/SettingsDialog.h"
 
-#include "app/Theme.h"
-#include "app/utils.h"
 #include "base/DetachedTask.h"
 #include "base/Platform.h"
 #include "base/PreferenceKeys.h"
 #include "base/Preferences.h"
 #include "download/DownloadPrefs.h"
+#include "style/Theme.h"
 #include "tools/ToolVersions.h"
 #include "widgets/DownloadBar.h"
+#include "widgets/utils.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

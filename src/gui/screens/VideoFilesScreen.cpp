@@ -1,4 +1,4 @@
-#include "VideoFilesScreen.h"
+#include "screens/VideoFilesScreen.h"
 
 #include "library/MediaScanner.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LibraryFilesScreen.h"
+#include "screens/LibraryFilesScreen.h"
 
 // The video files lying directly in the download folder (.mp4, .mkv, .avi, .mov, .webm), each with
 // a video icon.

@@ -1,15 +1,15 @@
-#include "DownloadBar.h"
+#include "widgets/DownloadBar.h"
 
-#include "app/Theme.h"
-#include "app/utils.h"
 #include "base/Console.h"
 #include "base/PreferenceKeys.h"
 #include "base/Preferences.h"
 #include "download/DownloadPrefs.h"
 #include "download/WebAddress.h"
+#include "style/Icons.h"
+#include "style/Theme.h"
 #include "widgets/DropdownButtonWithOverlay.h"
-#include "widgets/Icons.h"
 #include "widgets/Spinner.h"
+#include "widgets/utils.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,7 +2,7 @@
 
 #include "download/DownloadPrefs.h"
 
-#include "widgets/Card.h"
+#include "style/Card.h"
 #include <QStringList>
 
 #include <functional>

@@ -1,9 +1,9 @@
-#include "DownloadRowDelegate.h"
+#include "widgets/DownloadRowDelegate.h"
 
-#include "app/Theme.h"
 #include "download/DownloadListModel.h"
 #include "download/Progress.h"
-#include "widgets/Icons.h"
+#include "style/Icons.h"
+#include "style/Theme.h"
 #include "widgets/ThumbnailCache.h"
 
 #include <QAbstractItemView>

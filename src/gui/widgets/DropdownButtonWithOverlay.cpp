@@ -1,7 +1,7 @@
-#include "DropdownButtonWithOverlay.h"
+#include "widgets/DropdownButtonWithOverlay.h"
 
-#include "app/Theme.h"
-#include "widgets/Icons.h"
+#include "style/Icons.h"
+#include "style/Theme.h"
 
 #include <QApplication>
 #include <QEvent>

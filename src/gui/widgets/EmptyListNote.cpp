@@ -1,6 +1,6 @@
 #include "widgets/EmptyListNote.h"
 
-#include "app/Theme.h"
+#include "style/Theme.h"
 
 #include <QAbstractItemView>
 #include <QDir>

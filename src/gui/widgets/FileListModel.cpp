@@ -1,7 +1,7 @@
-#include "FileListModel.h"
+#include "widgets/FileListModel.h"
 
-#include "app/Theme.h"
-#include "widgets/Icons.h"
+#include "style/Icons.h"
+#include "style/Theme.h"
 #include "widgets/RowTable.h"
 
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "ListHeader.h"
+#include "widgets/ListHeader.h"
 
 #include <QAbstractItemModel>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "widgets/Logo.h"
 
-#include "app/Theme.h"
+#include "style/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
-#include "MediaRowDelegate.h"
+#include "widgets/MediaRowDelegate.h"
 
-#include "app/Theme.h"
-#include "widgets/Icons.h"
+#include "style/Icons.h"
+#include "style/Theme.h"
 #include "widgets/RowTable.h"
 
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "MessageBar.h"
+#include "widgets/MessageBar.h"
 
 #include <QAccessible>
 #include <QEvent>

@@ -1,10 +1,10 @@
-#include "RowActions.h"
+#include "widgets/RowActions.h"
 
-#include "app/FileLauncher.h"
-#include "app/utils.h"
 #include "base/DetachedTask.h"
+#include "desktop/FileLauncher.h"
 #include "download/DownloadManager.h"
 #include "download/RunPlan.h"
+#include "widgets/utils.h"
 
 #include <QClipboard>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/FileLauncher.h"
+#include "desktop/FileLauncher.h"
 
 class DownloadManager;
 class QMenu;

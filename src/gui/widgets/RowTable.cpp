@@ -1,7 +1,7 @@
-#include "RowTable.h"
+#include "widgets/RowTable.h"
 
-#include "app/Theme.h"
-#include "widgets/Icons.h"
+#include "style/Icons.h"
+#include "style/Theme.h"
 #include "widgets/ListHeader.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "SearchField.h"
+#include "widgets/SearchField.h"
 
-#include "app/Theme.h"
-#include "widgets/Icons.h"
+#include "style/Icons.h"
+#include "style/Theme.h"
 
 #include <QLineEdit>
 #include <QToolButton>

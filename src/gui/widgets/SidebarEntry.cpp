@@ -1,8 +1,8 @@
-#include "SidebarEntry.h"
+#include "widgets/SidebarEntry.h"
 
-#include "app/Theme.h"
-#include "widgets/Card.h"
-#include "widgets/Icons.h"
+#include "style/Card.h"
+#include "style/Icons.h"
+#include "style/Theme.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/Card.h"
+#include "style/Card.h"
 
 #include <QAbstractButton>
 

@@ -1,4 +1,4 @@
-#include "Spinner.h"
+#include "widgets/Spinner.h"
 
 #include <QPainter>
 #include <QTimer>

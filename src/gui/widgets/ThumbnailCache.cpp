@@ -1,8 +1,8 @@
-#include "ThumbnailCache.h"
+#include "widgets/ThumbnailCache.h"
 
-#include "app/Theme.h"
 #include "base/BackgroundTask.h"
 #include "net/HttpTransfer.h"
+#include "style/Theme.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -1,4 +1,6 @@
-#include "app/Navigator.h"
+#include "widgets/Navigator.h"
+
+#include "widgets/NavigatorKey.h"
 
 Navigator::Navigator(QWidget *parent)
     : QStackedWidget(parent)
@@ -33,4 +35,10 @@ bool Navigator::pop()
     setCurrentIndex(count() - 1);
     Q_EMIT pageChanged(currentWidget());
     return true;
+}
+
+NavigatorKey &NavigatorKey::application()
+{
+    static NavigatorKey key;
+    return key;
 }

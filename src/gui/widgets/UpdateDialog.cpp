@@ -1,6 +1,6 @@
-#include "update/UpdateDialog.h"
+#include "widgets/UpdateDialog.h"
 
-#include "app/Theme.h"
+#include "style/Theme.h"
 
 #include <QApplication>
 #include <QCloseEvent>

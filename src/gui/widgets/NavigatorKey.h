@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Navigator.h"
+#include "widgets/Navigator.h"
 
 #include <QPointer>
 
@@ -9,6 +9,9 @@
 class NavigatorKey
 {
 public:
+    // The application's handle (QuorApp::navigatorKey()).
+    static NavigatorKey &application();
+
     Navigator *currentState() const { return m_navigator.data(); }
     // Installed once by the application frame.
     void install(Navigator *navigator) { m_navigator = navigator; }

@@ -1,4 +1,4 @@
-#include "Card.h"
+#include "style/Card.h"
 
 #include <QPaintEngine>
 #include <QPaintEvent>

@@ -1,11 +1,11 @@
 // What the main window's screens share, made once by the application frame.
 #pragma once
 
-#include "app/DownloadNotices.h"
-#include "app/FileLauncher.h"
-#include "app/ToolUpdates.h"
+#include "desktop/FileLauncher.h"
 #include "download/DownloadManager.h"
-#include "update/UpdateManager.h"
+#include "services/DownloadNotices.h"
+#include "services/ToolUpdates.h"
+#include "services/UpdateManager.h"
 #include "widgets/DownloadBar.h"
 #include "widgets/ThumbnailCache.h"
 

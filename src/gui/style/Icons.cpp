@@ -1,7 +1,7 @@
-#include "Icons.h"
+#include "style/Icons.h"
 
-#include "widgets/BuiltIcons.h"
-#include "widgets/IconDrawing.h"
+#include "style/BuiltIcons.h"
+#include "style/IconDrawing.h"
 
 #include <QApplication>
 #include <QHash>

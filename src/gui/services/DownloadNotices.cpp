@@ -1,8 +1,8 @@
-#include "app/DownloadNotices.h"
+#include "services/DownloadNotices.h"
 
-#include "app/DesktopNotifier.h"
 #include "base/PreferenceKeys.h"
 #include "base/Preferences.h"
+#include "desktop/DesktopNotifier.h"
 #include "download/DownloadManager.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 // The look shared by the screens: the font family and the set-up of the bars' icon buttons.
-#include "app/Theme.h"
+#include "style/Theme.h"
 
-#include "widgets/Icons.h"
+#include "style/Icons.h"
 
 #include <QIcon>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "app/utils.h"
+#include "widgets/utils.h"
 
 #include "base/Console.h"
 #include "base/Platform.h"

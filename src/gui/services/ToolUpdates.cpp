@@ -1,13 +1,13 @@
 // The main window's side of keeping yt-dlp current: when to check, what to show.
 
-#include "app/ToolUpdates.h"
+#include "services/ToolUpdates.h"
 
-#include "app/utils.h"
 #include "base/Console.h"
 #include "base/DetachedTask.h"
 #include "base/Platform.h"
 #include "download/DownloadManager.h"
 #include "tools/ToolVersions.h"
+#include "widgets/utils.h"
 
 #include <QEvent>
 #include <QTimer>

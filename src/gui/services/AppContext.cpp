@@ -1,4 +1,4 @@
-#include "app/AppContext.h"
+#include "services/AppContext.h"
 
 #include <QFileDialog>
 

@@ -1,4 +1,4 @@
-#include "app/FileLauncher.h"
+#include "desktop/FileLauncher.h"
 
 #include "base/Console.h"
 

@@ -1,6 +1,6 @@
 // Desktop notifications: the freedesktop notification service on D-Bus, or the tray icon's balloon on Windows.
 
-#include "app/DesktopNotifier.h"
+#include "desktop/DesktopNotifier.h"
 
 #include "base/Console.h"
 

@@ -1,14 +1,14 @@
-#include "update/UpdateManager.h"
+#include "services/UpdateManager.h"
 
-#include "app/QuorApp.h"
 #include "base/Console.h"
 #include "base/DetachedTask.h"
 #include "base/Platform.h"
 #include "base/QuorError.h"
 #include "update/InstallerDownload.h"
 #include "update/UpdateCheck.h"
-#include "update/UpdateDialog.h"
-#include "update/UpdateProgressDialog.h"
+#include "widgets/NavigatorKey.h"
+#include "widgets/UpdateDialog.h"
+#include "widgets/UpdateProgressDialog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -91,7 +91,7 @@ UpdateManager::UpdateManager(Hooks hooks, QObject *parent)
 void UpdateManager::checkForUpdate()
 {
     // A timer rather than a sleeping check: one that has not started yet ends with its context.
-    QObject *context = QuorApp::navigatorKey().currentState();
+    QObject *context = NavigatorKey::application().currentState();
     const QPointer<UpdateManager> self(this);
     QTimer::singleShot(startDelay, context ? context : QCoreApplication::instance(), [self] {
         if (self)
@@ -103,7 +103,7 @@ QCoro::Task<> UpdateManager::runCheck()
 {
     const QPointer<UpdateManager> self(this);
     consoleLine(QStringLiteral("Checking for Updates"));
-    const QPointer<Navigator> context = QuorApp::navigatorKey().currentState();
+    const QPointer<Navigator> context = NavigatorKey::application().currentState();
     if (!context) {
         consoleLine(QStringLiteral("Navigator context is null. Cannot check for updates."));
         co_return;
@@ -150,7 +150,7 @@ void UpdateManager::_updateCheckDelay()
 QCoro::Task<> UpdateManager::_downloadAndTriggerUpdater(QString updateUrl, QString sha256)
 {
     const QPointer<UpdateManager> self(this);
-    const QPointer<Navigator> context = QuorApp::navigatorKey().currentState();
+    const QPointer<Navigator> context = NavigatorKey::application().currentState();
     if (!context)
         co_return;
 

@@ -16,7 +16,7 @@ class UpdateProgressDialog;
 // announces a newer build than this one, offers the update in a dialog; on "Update Now" it
 // downloads the installer into the support folder (verified against the digest that the version
 // file gives), asks for a restart and hands the installer to the system's launcher. It has no
-// screen: its dialogs open above whatever the application's navigator (QuorApp::navigatorKey())
+// screen: its dialogs open above whatever the application's navigator (NavigatorKey::application())
 // shows. Everything it does it shows by itself; nothing reaches the caller. The application's
 // context owns the one instance.
 class UpdateManager : public QObject

@@ -1,4 +1,4 @@
-#include "app/AppStyle.h"
+#include "style/AppStyle.h"
 
 #include <QPainter>
 #include <QStyleOptionSlider>

@@ -1,4 +1,4 @@
-#include "update/UpdateProgressDialog.h"
+#include "widgets/UpdateProgressDialog.h"
 
 #include <QLabel>
 #include <QProgressBar>

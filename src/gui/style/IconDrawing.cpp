@@ -1,4 +1,4 @@
-#include "widgets/IconDrawing.h"
+#include "style/IconDrawing.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

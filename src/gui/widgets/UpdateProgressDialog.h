@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/UpdateDialog.h"
+#include "widgets/UpdateDialog.h"
 
 class QLabel;
 class QProgressBar;
