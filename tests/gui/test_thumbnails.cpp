@@ -238,8 +238,11 @@ void TestThumbnails::thumbnailsDoNotWaitForEachOther()
     QVERIFY(server.start());
     server.setResponse(QStringLiteral("/thumb"), greenPicture());
 
-    const QTemporaryDir kept;
-    ThumbnailCache cache(kept.path());
+    // The fetch from the server that never answers cannot end before the test program does: its
+    // cache is kept until the program ends, so that the suspended fetch is not taken for a leak.
+    static const QTemporaryDir kept;
+    static ThumbnailCache *const held = new ThumbnailCache(kept.path());
+    ThumbnailCache &cache = *held;
     const QString stuck = silent.url(QStringLiteral("/stuck.png"));
     cache.pixmapFor(stuck, 48, 1.0);
     QStringList urls;
