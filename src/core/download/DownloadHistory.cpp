@@ -17,13 +17,17 @@
 
 namespace {
 
-const std::array<QLatin1String, 10> knownKeys = {
-    QLatin1String("id"),      QLatin1String("file"),     QLatin1String("duration"),  QLatin1String("quality"),
-    QLatin1String("status"),  QLatin1String("progress"), QLatin1String("thumbnail"), QLatin1String("playlistTitle"),
-    QLatin1String("videoId"), QLatin1String("url")};
+// The keys a stored entry is read back in, in entry order; the others follow by name.
+const std::array<QString, 10> &knownKeys()
+{
+    // Shared key texts: restoring thousands of entries allocates no key of its own.
+    static const std::array<QString, 10> keys = {
+        EntryKey::id,       EntryKey::title,     EntryKey::duration,      EntryKey::quality, EntryKey::status,
+        EntryKey::progress, EntryKey::thumbnail, EntryKey::playlistTitle, EntryKey::videoId, EntryKey::url};
+    return keys;
+}
 
-const QLatin1String timestampKey("timestamp");
-constexpr size_t progressIndex = 5; // "progress" in knownKeys
+constexpr size_t progressIndex = 5; // "progress" in knownKeys()
 
 // The stored array; throws QuorError when the text is not a JSON array of objects.
 QJsonArray parseHistory(const QString &text)
@@ -207,7 +211,7 @@ QString encode(const QList<DownloadEntry> &entries, std::optional<qint64> stamp)
         out.append(QLatin1Char('{'));
         bool firstField = true;
         for (const DownloadEntry::Field &field : entry.fields()) {
-            if (field.first == timestampKey)
+            if (field.first == EntryKey::timestamp)
                 continue;
             if (!firstField)
                 out.append(QLatin1Char(','));
@@ -218,11 +222,11 @@ QString encode(const QList<DownloadEntry> &entries, std::optional<qint64> stamp)
         }
         // The stamp as an integer: a double would round a time beyond 2^53 (up to 2^63, which no
         // qint64 holds, so the next load would drop the entry).
-        const QJsonValue timestamp = stamp ? QJsonValue(*stamp) : entry.value(u"timestamp");
+        const QJsonValue timestamp = stamp ? QJsonValue(*stamp) : entry.value(EntryKey::timestamp);
         if (!timestamp.isUndefined()) {
             if (!firstField)
                 out.append(QLatin1Char(','));
-            appendString(out, timestampKey);
+            appendString(out, EntryKey::timestamp);
             out.append(QLatin1Char(':'));
             appendJson(out, timestamp);
         }
@@ -234,14 +238,8 @@ QString encode(const QList<DownloadEntry> &entries, std::optional<qint64> stamp)
 
 DownloadEntry entryFromJson(const QJsonObject &object)
 {
-    // Shared key texts: restoring thousands of entries allocates no key of its own.
-    static const std::array<QString, 10> keys = [] {
-        std::array<QString, 10> texts;
-        for (size_t i = 0; i < knownKeys.size(); ++i)
-            texts[i] = knownKeys[i];
-        return texts;
-    }();
-    static const QString timestamp = timestampKey;
+    const std::array<QString, 10> &keys = knownKeys();
+    const QString &timestamp = EntryKey::timestamp;
 
     // Known keys are put in entry order, the others follow by name, "timestamp" last. The others
     // are sorted here: the order QJsonObject keeps depends on how each key was written (escaped
@@ -292,7 +290,7 @@ Restored restore(const QString &stored, qint64 now)
         restored.entries.reserve(array.size());
         for (const QJsonValue &element : array) {
             const QJsonObject object = element.toObject();
-            const std::optional<qint64> age = storedAge(object.value(timestampKey), now);
+            const std::optional<qint64> age = storedAge(object.value(EntryKey::timestamp), now);
             if (!age)
                 throw QuorError(QStringLiteral("A stored download has no whole-number timestamp"));
             if (*age < retentionMilliseconds)
@@ -307,7 +305,7 @@ Restored restore(const QString &stored, qint64 now)
 Restored restoredLater(Restored restored, qint64 now)
 {
     restored.entries.removeIf([now](const DownloadEntry &entry) {
-        const std::optional<qint64> age = storedAge(entry.value(u"timestamp"), now);
+        const std::optional<qint64> age = storedAge(entry.value(EntryKey::timestamp), now);
         return !age || *age >= retentionMilliseconds;
     });
     return restored;

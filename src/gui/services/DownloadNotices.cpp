@@ -42,7 +42,7 @@ void DownloadNotices::takeAppended(int first, int count)
     for (int index = first; index < first + count && index < entries.size(); ++index) {
         const DownloadEntry &entry = entries.at(index);
         if (entry.isPlaylistVideo())
-            m_playlists[entry.text(u"playlistTitle")].waiting.insert(entry.id());
+            m_playlists[entry.text(EntryKey::playlistTitle)].waiting.insert(entry.id());
     }
 }
 
@@ -54,7 +54,7 @@ void DownloadNotices::takeEnded(const QString &id, bool succeeded)
     if (index < 0)
         return;
     const DownloadEntry &entry = m_manager->downloads().at(index);
-    const QString playlist = entry.text(u"playlistTitle");
+    const QString playlist = entry.text(EntryKey::playlistTitle);
     if (entry.isPlaylistVideo() && m_playlists.contains(playlist) && m_playlists[playlist].waiting.remove(id)) {
         Playlist &tally = m_playlists[playlist];
         ++(succeeded ? tally.completed : tally.failed);
@@ -62,8 +62,8 @@ void DownloadNotices::takeEnded(const QString &id, bool succeeded)
         return;
     }
     // A single video, or a playlist's video from an earlier session.
-    const QString reason = entry.text(u"failureReason");
-    show({entry.text(u"file", QStringLiteral("Unknown")),
+    const QString reason = entry.failureReason();
+    show({entry.text(EntryKey::title, QStringLiteral("Unknown")),
           succeeded
               ? QStringLiteral("Download completed")
               : (reason.isEmpty() ? QStringLiteral("Download failed") : QStringLiteral("Download failed: ") + reason)});
@@ -74,7 +74,7 @@ void DownloadNotices::takeRemoved(int index)
     if (!m_manager || index < 0 || index >= m_manager->downloads().size())
         return;
     const DownloadEntry &entry = m_manager->downloads().at(index);
-    const QString playlist = entry.text(u"playlistTitle");
+    const QString playlist = entry.text(EntryKey::playlistTitle);
     if (!entry.isPlaylistVideo() || !m_playlists.contains(playlist))
         return;
     // A deleted video is no longer waited for; the others may all have ended already.
