@@ -5,7 +5,6 @@
 #include "app/Theme.h"
 #include "base/PreferenceKeys.h"
 #include "base/Preferences.h"
-#include "download/DownloadManager.h"
 #include "screens/DashboardScreen.h"
 #include "screens/LoaderScreen.h"
 #include "widgets/DownloadBar.h"
@@ -57,8 +56,6 @@ QuorApp::QuorApp(Options options, QWidget *parent)
     , m_navigator(new Navigator(this))
     , m_addresses(std::move(options.addresses))
 {
-    // The history is read on another core while the window is built.
-    DownloadManager::restoreHistoryAhead();
     setWindowTitle(QStringLiteral("Video Downloader"));
     setObjectName(QStringLiteral("QuorApp"));
     resize(1240, 800);
