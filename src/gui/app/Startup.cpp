@@ -3,9 +3,6 @@
 #include "app/QuorApp.h"
 #include "base/SideThread.h"
 #include "download/DownloadManager.h"
-#include "screens/DashboardScreen.h"
-
-#include <QFontDatabase>
 
 #include <system_error>
 #include <utility>
@@ -50,15 +47,6 @@ Startup::Ahead Startup::configure()
 Startup::Ahead::Ahead(const Startup &startup)
     : m_startup(&startup)
 {
-    try {
-        m_fonts = std::make_unique<SideThread>([configured = startup.m_fontConfigurationRead] {
-            if (configured.valid())
-                configured.wait();
-            QFontDatabase::families();
-        });
-    } catch (const std::system_error &) {
-        // No thread to be had: the window's first text lists the fonts.
-    }
     DownloadManager::restoreHistoryAhead();
 }
 
@@ -66,7 +54,6 @@ Startup::Ahead::~Ahead() = default;
 
 void Startup::Ahead::show(QWidget &window)
 {
-    DashboardScreen::prepareAhead(window.devicePixelRatioF());
     m_startup->waitForFontConfiguration();
     window.show();
 }

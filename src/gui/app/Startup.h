@@ -10,10 +10,7 @@
 //      b. The QApplication is made meanwhile.
 //   2. Startup::Ahead ahead = startup.configure()  once the command line says to run a window
 //      a. The application's name, style, font and palette (QuorApp::configureApplication).
-//      b. The toolkit lists the system's fonts on a side thread. Waits there for 1a, whose
-//         configuration it lists from; Qt's font database guards itself, so the window's first
-//         text later waits only for what is left of the listing.
-//      c. The download history is read and restored on a side thread (needs 2a: the application's
+//      b. The download history is read and restored on a side thread (needs 2a: the application's
 //         name places its file). The dashboard takes the result when it loads the history, where
 //         it is still what a load would give; otherwise it loads the history itself.
 //   3. QuorApp window(...)                         the window is built, not shown
@@ -21,20 +18,17 @@
 //      thumbnails come from the disk (ThumbnailCache), the update check and the window's icon
 //      come after the first frame.
 //   4. ahead.show(window)
-//      a. The pieces the cards and the selected sidebar tile are copied from, at the window's
-//         pixel ratio (DashboardScreen::prepareAhead): they need no font, so they fill the wait.
-//      b. Waits for 1a.
-//      c. Shows the window: its first text and first frame.
-//      Not before 4b: any text measured or drawn. fontconfig does not wait for a reading under
+//      a. Waits for 1a.
+//      b. Shows the window: its first text and first frame; the toolkit lists the fonts there.
+//      Not before 4a: any text measured or drawn. fontconfig does not wait for a reading under
 //      way but starts one of its own, so text before 1a ends has the whole configuration read
 //      twice.
 //   5. startup.application().exec()
 //
 // Held by the code rather than by this comment: 1a is started before the QApplication is made
 // and waited for after it is gone (the order of Startup's members); 2 needs the QApplication of 1;
-// 4 needs the Ahead of 2, and 4b comes before 4c inside it; 2b's thread is waited for before the
-// QApplication goes (the Ahead, made from the Startup after it, is destroyed before it). Side
-// threads begin on another core than the window's (SideThread).
+// 4 needs the Ahead of 2, and 4a comes before 4b inside it. Side threads begin on another core
+// than the window's (SideThread).
 
 #include <QApplication>
 
@@ -72,8 +66,7 @@ private:
     std::optional<QApplication> m_application;
 };
 
-// What runs beside the window while it is built (step 2); show() ends it (step 4). Destroy it
-// before the QApplication: it waits for its threads, which use the toolkit.
+// Step 2 taken: the window may be built, and is shown through show() (step 4).
 class Startup::Ahead
 {
 public:
@@ -90,5 +83,4 @@ private:
     explicit Ahead(const Startup &startup);
 
     const Startup *m_startup;
-    std::unique_ptr<SideThread> m_fonts; // null when none could be made
 };

@@ -35,10 +35,6 @@ class DashboardScreen : public QWidget
 public:
     explicit DashboardScreen(QWidget *parent = nullptr);
 
-    // Makes ahead, at `devicePixelRatio`, what the first frame draws without any text: the pieces of
-    // its cards and of the selected tile. For the wait before the window's first text.
-    static void prepareAhead(qreal devicePixelRatio);
-
     DownloadManager *downloadManager() const { return m_manager; }
     DownloadBar *downloadBar() const { return m_bar; }
 
