@@ -8,10 +8,10 @@
 //      The QApplication.
 //   2. Startup::Ahead ahead = startup.configure()  once the command line says to run a window
 //      a. The application's name, style, font and palette (QuorApp::configureApplication).
-//      b. The download history is read and restored on a side thread, which begins on another
-//         core than the window's (SideThread). Needs 2a: the application's name places its file.
-//         The dashboard takes the result when it loads the history, where it is still what a load
-//         would give; otherwise it loads the history itself.
+//      b. The download history is read and restored on a side thread
+//         (DownloadManager::restoreHistoryAhead). Needs 2a: the application's name places its
+//         file. The dashboard takes the result when it loads the history, where it is still what
+//         a load would give; otherwise it loads the history itself.
 //   3. QuorApp window(...)                         the window is built, not shown
 //   4. ahead.show(window)                          its first frame
 //   5. startup.application().exec()
