@@ -1,6 +1,4 @@
-// How an SVG icon becomes the one-colour picture the window shows. Shared by the window and by
-// the build, which draws the icons ahead at the common sizes (BuiltIcons.h), so that a start
-// parses no SVG for them.
+// How an SVG icon becomes the one-colour picture the window shows.
 #pragma once
 
 #include <QColor>
