@@ -10,6 +10,8 @@ Startup::Startup(int &argc, char **argv)
 
 Startup::Ahead Startup::configure()
 {
+    Q_ASSERT(!m_configured);
+    m_configured = true;
     QuorApp::configureApplication(m_application);
     DownloadManager::restoreHistoryAhead();
     return Ahead();

@@ -6,7 +6,9 @@
 //
 //   1. Startup startup(argc, argv)                 first line of main() after --version and --help
 //      The QApplication.
-//   2. Startup::Ahead ahead = startup.configure()  once the command line says to run a window
+//   2. Startup::Ahead ahead = startup.configure()  once this start is to show a window (its
+//                                                  command line asks for one, no other window
+//                                                  of the user's takes its addresses instead)
 //      a. The application's name, style, font and palette (QuorApp::configureApplication).
 //      b. The download history is read and restored on a side thread
 //         (DownloadManager::restoreHistoryAhead). Needs 2a: the application's name places its
@@ -45,6 +47,7 @@ public:
 
 private:
     QApplication m_application;
+    bool m_configured = false;
 };
 
 // Step 2 taken: the window may be built, and is shown through show() (step 4).

@@ -22,11 +22,11 @@ int main(int argc, char *argv[])
         std::fputs(request.text.toLocal8Bit().constData(), failed ? stderr : stdout);
         return failed ? 2 : 0;
     }
-    Startup::Ahead ahead = startup.configure();
     // One window per user: a later start hands its addresses to the running one and ends.
     SingleInstance instance;
     if (instance.start(request.addresses) == SingleInstance::Role::HandedOver)
         return 0;
+    Startup::Ahead ahead = startup.configure();
     QuorApp app(QuorApp::Options{.addresses = request.addresses});
     QObject::connect(&instance, &SingleInstance::requested, &app, &QuorApp::takeRequest);
     ahead.show(app);
