@@ -1,5 +1,7 @@
 #include "widgets/AnimatedPicture.h"
 
+#include "widgets/BuiltFrames.h"
+
 #include <QBasicTimer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -89,6 +91,19 @@ private:
     QHash<FramePlayer *, qint64> m_due; // when each player's next frame is due, on m_time
 };
 
+// The table row the build prepared for these values, if any.
+const BuiltFrames::Set *builtSet(const QString &path, QSize size, qreal ratio, const QColor &background)
+{
+    const QSize pixels = size * ratio;
+    for (int i = 0; i < BuiltFrames::setCount; ++i) {
+        const BuiltFrames::Set &set = BuiltFrames::sets[i];
+        if (path == QLatin1String(set.path) && pixels == QSize(set.width, set.height)
+            && qRound(ratio * 100) == set.ratioPercent && background.isValid() && background.rgba() == set.background)
+            return &set;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 FramePlayer::FramePlayer(const QString &path, QSize size, QWidget *viewer, QColor background)
@@ -101,6 +116,23 @@ FramePlayer::FramePlayer(const QString &path, QSize size, QWidget *viewer, QColo
     viewer->installEventFilter(this);
 }
 
+std::optional<PreparedFrames::Frames> FramePlayer::builtFrames(const QString &path, QSize size, qreal ratio,
+                                                               const QColor &background)
+{
+    const BuiltFrames::Set *set = builtSet(path, size, ratio, background);
+    if (!set)
+        return std::nullopt;
+    PreparedFrames::Frames frames;
+    const qsizetype frameSize = qsizetype(set->width) * set->height;
+    for (int frame = 0; frame < set->count; ++frame) {
+        // The program's own data, not copied.
+        frames.images << QImage(reinterpret_cast<const uchar *>(set->pixels + frame * frameSize), set->width,
+                                set->height, set->width * 4, QImage::Format_RGB32);
+        frames.delays << set->delays[frame];
+    }
+    return frames;
+}
+
 FramePlayer::~FramePlayer()
 {
     AnimationClock::instance().remove(this);
@@ -111,12 +143,29 @@ bool FramePlayer::isRunning() const
     return AnimationClock::instance().contains(this);
 }
 
+bool FramePlayer::takeBuilt()
+{
+    const qreal ratio = m_viewer ? m_viewer->devicePixelRatioF() : 1.0;
+    std::optional<PreparedFrames::Frames> ahead = builtFrames(m_path, m_size, ratio, m_background);
+    m_preparedByBuild = ahead.has_value();
+    if (!ahead || ahead->images.isEmpty())
+        return false;
+    for (QImage &image : ahead->images) {
+        QPixmap frame = QPixmap::fromImage(std::move(image));
+        frame.setDevicePixelRatio(ratio);
+        m_frames << frame;
+    }
+    m_delays = std::move(ahead->delays);
+    return true;
+}
+
 bool FramePlayer::decodeUpTo(qsizetype index)
 {
     if (!m_started) {
         m_started = true;
-        m_reader = std::make_unique<QImageReader>(m_path);
-        if (!m_reader->canRead())
+        if (!takeBuilt())
+            m_reader = std::make_unique<QImageReader>(m_path);
+        if (m_reader && !m_reader->canRead())
             m_reader.reset();
     }
     while (m_frames.size() <= index && m_reader) {

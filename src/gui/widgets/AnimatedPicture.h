@@ -13,15 +13,17 @@
 #include "widgets/PreparedFrames.h"
 
 #include <memory>
+#include <optional>
 
 class QImageReader;
 class QWindow;
 
 // The frames of an animated picture (a GIF), each decoded and scaled once, shown in turn for ever,
 // but only while someone can see them: the widget that shows them is visible and its window is
-// neither hidden, minimised nor unexposed. Otherwise it is off the clock. The first frame is decoded
-// when it is first needed, the others as the first round reaches them; from the second round on
-// nothing is decoded again.
+// neither hidden, minimised nor unexposed. Otherwise it is off the clock. The window's own pictures
+// come prepared by the build for a pixel ratio of 1 (BuiltFrames.h). Of any other the first frame
+// is decoded when it is first needed, the others as the first round reaches them; from the second
+// round on nothing is decoded again.
 //
 // All players share one clock: frames of different pictures that are due within a few
 // milliseconds of each other change together, so the window repaints them in one pass and the
@@ -43,6 +45,13 @@ public:
     bool isRunning() const;
     // How many frames have been decoded so far.
     qsizetype decodedFrames() const { return m_frames.size(); }
+    // Whether its frames came prepared by the build (BuiltFrames.h) instead of decoded here.
+    bool preparedByBuild() const { return m_preparedByBuild; }
+
+    // The frames the build prepared for a picture shown at `size` on `background` at `ratio`,
+    // over the program's own data; none when the build prepared no such picture.
+    static std::optional<PreparedFrames::Frames> builtFrames(const QString &path, QSize size, qreal ratio,
+                                                             const QColor &background);
     // Shows the next frame; gives how long it stays. Called by the clock.
     int advance();
 
@@ -53,6 +62,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Takes the frames the build prepared for the pixel ratio shown at, if it did.
+    bool takeBuilt();
     bool decodeUpTo(qsizetype index);
     bool canBeSeen() const;
     void followWindow();
@@ -69,6 +80,7 @@ private:
     QList<int> m_delays; // milliseconds each frame stays
     qsizetype m_index = 0;
     bool m_started = false; // the frames have been looked for
+    bool m_preparedByBuild = false;
 };
 
 // A fixed-size animated picture.

@@ -1,4 +1,6 @@
-// How an SVG icon becomes the one-colour picture the window shows.
+// How an SVG icon becomes the one-colour picture the window shows. Shared by the window and by
+// the build, which draws the icons ahead at the common sizes (BuiltIcons.h), so that a start
+// parses no SVG for them.
 #pragma once
 
 #include <QColor>

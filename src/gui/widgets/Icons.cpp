@@ -1,5 +1,6 @@
 #include "Icons.h"
 
+#include "widgets/BuiltIcons.h"
 #include "widgets/IconDrawing.h"
 
 #include <QApplication>
@@ -95,6 +96,26 @@ QString resourcePath(const QString &assetPath)
     return assetPath.startsWith(QLatin1Char(':')) ? assetPath : QStringLiteral(":/") + assetPath;
 }
 
+namespace {
+int svgDrawings = 0;
+} // namespace
+
+int drawnFromSvg()
+{
+    return svgDrawings;
+}
+
+QImage builtMask(const QString &assetPath, QSize pixels)
+{
+    const QString path = resourcePath(assetPath);
+    for (int i = 0; i < BuiltIcons::maskCount; ++i) {
+        const BuiltIcons::Mask &mask = BuiltIcons::masks[i];
+        if (QSize(mask.width, mask.height) == pixels && path == QLatin1String(mask.path))
+            return QImage(mask.coverage, mask.width, mask.height, mask.stride(), QImage::Format_Alpha8);
+    }
+    return {};
+}
+
 QPixmap tinted(const QString &assetPath, const QColor &color, QSize size, qreal devicePixelRatio)
 {
     static QHash<QString, QPixmap> cache;
@@ -102,7 +123,12 @@ QPixmap tinted(const QString &assetPath, const QColor &color, QSize size, qreal 
     if (const auto it = cache.constFind(key); it != cache.cend())
         return *it;
 
-    const QImage picture = IconDrawing::draw(resourcePath(assetPath), size * devicePixelRatio);
+    const QSize pixels = size * devicePixelRatio;
+    QImage picture = builtMask(assetPath, pixels);
+    if (picture.isNull()) {
+        picture = IconDrawing::draw(resourcePath(assetPath), pixels);
+        ++svgDrawings;
+    }
     QPixmap pixmap = QPixmap::fromImage(IconDrawing::tint(picture, color));
     pixmap.setDevicePixelRatio(devicePixelRatio);
     cache.insert(key, pixmap);

@@ -1,5 +1,6 @@
 #include "widgets/PreparedFrames.h"
 
+#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -21,6 +22,19 @@ QImage prepare(QImage image, QSize size, qreal ratio, const QColor &background)
         image = std::move(opaque);
     }
     return image;
+}
+
+Frames decode(const QString &path, QSize size, qreal ratio, const QColor &background)
+{
+    Frames frames;
+    QImageReader reader(path);
+    for (QImage image = reader.read(); !image.isNull(); image = reader.read()) {
+        frames.delays << keptDelay(reader.nextImageDelay());
+        frames.images << prepare(std::move(image), size, ratio, background);
+        if (!reader.supportsAnimation() || reader.imageCount() == frames.images.size())
+            break;
+    }
+    return frames;
 }
 
 } // namespace PreparedFrames
