@@ -21,7 +21,9 @@
 // Not before the first frame: the network module (net/HttpClient.h) and libarchive, each loaded
 // by its first use. The thumbnails the first frame shows come from the disk (ThumbnailCache), so
 // a start with its pictures kept needs no network; the update check waits for a delay of its own
-// (UpdateManager), the window's icon for QuorApp::iconDelay.
+// (UpdateManager), the window's icon for QuorApp::iconDelay. The window's icons and the card's
+// animated pictures come prepared by the build (assets/tools), so the first frame parses no SVG
+// and decodes no GIF.
 //
 // Held by the code rather than by this comment: 2 needs the QApplication of 1, and 4 the Ahead of
 // 2, so the history is under way before the window is built, and the application is configured
