@@ -1,26 +1,22 @@
-// The application as main() starts it (the font configuration read ahead, QApplication,
-// QuorApp::configureApplication, its fonts listed ahead, the single-instance channel, QuorApp, show,
-// exec), measured by bench_startup and bench_idle: it reports when the main window (the dashboard)
-// has painted its first frame. See ProbeWindow.h for its command line and what it writes.
+// The application as main() starts it (the steps of Startup.h, with the single-instance channel
+// between the first two), measured by bench_startup and bench_idle: it reports when the main
+// window (the dashboard) has painted its first frame. See ProbeWindow.h for its command line and
+// what it writes.
 
 #include "ProbeWindow.h"
-#include "app/FontsAhead.h"
 #include "app/QuorApp.h"
+#include "app/Startup.h"
 #include "base/SingleInstance.h"
 #include "screens/DashboardScreen.h"
-
-#include <QApplication>
 
 int main(int argc, char *argv[])
 {
     probe::Probe::dieWithParent();
-    const FontConfigurationAhead fontConfiguration;
-    QApplication application(argc, argv);
-    QuorApp::configureApplication(application);
-    const FontsAhead fonts(fontConfiguration);
+    Startup startup(argc, argv);
     SingleInstance instance;
     if (instance.start({}) == SingleInstance::Role::HandedOver)
         return 1;
+    Startup::Ahead ahead = startup.configure();
     QuorApp app;
     probe::Probe probe(app, argc, argv, [](QWidget *widget) {
         for (QObject *object = widget; object; object = object->parent()) {
@@ -29,8 +25,6 @@ int main(int argc, char *argv[])
         }
         return false;
     });
-    DashboardScreen::prepareAhead(app.devicePixelRatioF());
-    fontConfiguration.wait();
-    app.show();
-    return application.exec();
+    ahead.show(app);
+    return startup.application().exec();
 }

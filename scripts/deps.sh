@@ -18,7 +18,7 @@ quor_install_packages() {
 # What building and running the application needs.
 QUOR_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev libarchive-dev libavformat-dev
-    libfontconfig-dev fonts-liberation2 fontconfig)
+    fonts-liberation2 fontconfig)
 # What the application runs when it cannot fetch its own tools: at the first start, ffmpeg and
 # ffprobe installed on the system are linked into the tools folder (Linux has no built-in ffmpeg
 # archive), and when fetching yt-dlp fails (offline, say) the start-up screen offers

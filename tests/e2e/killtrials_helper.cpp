@@ -1,4 +1,4 @@
-// The real application as e2e.killtrials starts it again and again: QuorApp as main() builds it, on
+// The real application as e2e.killtrials starts it again and again: started as main() starts it, on
 // the environment the test gives it (its isolated HOME and XDG folders, the tools linked to the
 // system's), driven as a person would drive it, until the test kills it.
 //
@@ -21,6 +21,7 @@
 //   unreadable <what>: <why>  a file read back from disk did not load
 
 #include "app/QuorApp.h"
+#include "app/Startup.h"
 #include "base/PreferenceKeys.h"
 #include "base/Preferences.h"
 #include "download/DownloadHistory.h"
@@ -246,10 +247,10 @@ int main(int argc, char *argv[])
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() == 1)
         return 1;
-    QApplication application(argc, argv);
-    QuorApp::configureApplication(application);
+    Startup startup(argc, argv);
+    Startup::Ahead ahead = startup.configure();
     QuorApp app;
-    app.show();
+    ahead.show(app);
 
     QStringList addresses;
     for (int i = 3; i < argc; ++i)

@@ -2,7 +2,6 @@
 
 #include "base/PreferenceKeys.h"
 #include "base/Preferences.h"
-#include "download/HistoryStore.h"
 #include "screens/DashboardScreen.h"
 #include "screens/LoaderScreen.h"
 #include "style/AppStyle.h"
@@ -57,8 +56,6 @@ QuorApp::QuorApp(Options options, QWidget *parent)
     , m_navigator(new Navigator(this))
     , m_addresses(std::move(options.addresses))
 {
-    // The history is read on another core while the window is built.
-    HistoryStore::instance().restoreAhead();
     setWindowTitle(QStringLiteral("Video Downloader"));
     setObjectName(QStringLiteral("QuorApp"));
     resize(1240, 800);

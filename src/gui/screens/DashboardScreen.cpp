@@ -165,13 +165,6 @@ DashboardScreen::DashboardScreen(AppContext &context, QWidget *parent)
     showSelectedScreen();
 }
 
-void DashboardScreen::prepareAhead(qreal devicePixelRatio)
-{
-    for (const Card::Look &look :
-         {Card::cardLook(Card::standardRadius), Card::cardLook(sidebarCardRadius), SidebarEntry::selectedTileLook()})
-        Card::preparePieces(look, devicePixelRatio);
-}
-
 QWidget *DashboardScreen::_buildSidebar()
 {
     auto *sidebar = new SidebarPanel;

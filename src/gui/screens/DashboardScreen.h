@@ -37,10 +37,6 @@ public:
     // The window of the context's engine and services.
     explicit DashboardScreen(AppContext &context, QWidget *parent = nullptr);
 
-    // Makes ahead, at `devicePixelRatio`, what the first frame draws without any text: the pieces of
-    // its cards and of the selected tile. For the wait before the window's first text.
-    static void prepareAhead(qreal devicePixelRatio);
-
     DownloadManager *downloadManager() const { return m_manager; }
     DownloadBar *downloadBar() const { return m_bar; }
 

@@ -172,12 +172,6 @@ void Card::paintFromPieces(QPainter &painter, const QRect &bounds, const Look &l
     painter.restore();
 }
 
-void Card::preparePieces(const Look &look, qreal devicePixelRatio)
-{
-    if (devicePixelRatio == std::round(devicePixelRatio))
-        ninePatch(look, devicePixelRatio);
-}
-
 Card::Card(int radius, QWidget *parent)
     : QWidget(parent)
     , m_radius(radius)

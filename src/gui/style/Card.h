@@ -43,9 +43,6 @@ public:
     // raster engine hand it to its thread pool and wait. Where pieces would not line up (a
     // fractional pixel ratio, bounds smaller than two corners) it is drawn whole.
     static void paintFromPieces(QPainter &painter, const QRect &bounds, const Look &look, const QRect &dirty);
-    // Makes the pieces paintFromPieces() paints `look` from at `devicePixelRatio` now rather than
-    // at the first paint (nothing where it would draw the look whole). Window thread only.
-    static void preparePieces(const Look &look, qreal devicePixelRatio);
     // Draws the soft shadow of a surface of corner radius `radius`: `rings` outlines around it, each
     // a pixel wider and `alphaStep` fainter than the one inside it, the first of alpha `firstAlpha`.
     // It reaches `rings` pixels around the surface, one more below; the caller turns on

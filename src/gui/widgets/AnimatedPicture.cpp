@@ -112,17 +112,8 @@ FramePlayer::FramePlayer(const QString &path, QSize size, QWidget *viewer, QColo
     , m_size(size)
     , m_background(background)
     , m_viewer(viewer)
-    , m_aheadRatio(viewer->devicePixelRatioF())
 {
     viewer->installEventFilter(this);
-    // The build prepared the window's own pictures; any other is decoded on another core while
-    // the window is still being built, so that the first paint finds its frames ready (reading
-    // the first one loads the image format plug-ins).
-    if (builtSet(path, size, m_aheadRatio, background))
-        return;
-    m_ahead = std::async(std::launch::async, [path, size, ratio = m_aheadRatio, background] {
-        return PreparedFrames::decode(path, size, ratio, background);
-    });
 }
 
 std::optional<PreparedFrames::Frames> FramePlayer::builtFrames(const QString &path, QSize size, qreal ratio,
@@ -152,17 +143,11 @@ bool FramePlayer::isRunning() const
     return AnimationClock::instance().contains(this);
 }
 
-bool FramePlayer::takeAhead()
+bool FramePlayer::takeBuilt()
 {
     const qreal ratio = m_viewer ? m_viewer->devicePixelRatioF() : 1.0;
     std::optional<PreparedFrames::Frames> ahead = builtFrames(m_path, m_size, ratio, m_background);
     m_preparedByBuild = ahead.has_value();
-    if (!ahead && m_ahead.valid()) {
-        ahead = m_ahead.get();
-        // Decoded for another screen than the one it shows on: decoded again here.
-        if (ratio != m_aheadRatio)
-            ahead.reset();
-    }
     if (!ahead || ahead->images.isEmpty())
         return false;
     for (QImage &image : ahead->images) {
@@ -178,7 +163,7 @@ bool FramePlayer::decodeUpTo(qsizetype index)
 {
     if (!m_started) {
         m_started = true;
-        if (!takeAhead())
+        if (!takeBuilt())
             m_reader = std::make_unique<QImageReader>(m_path);
         if (m_reader && !m_reader->canRead())
             m_reader.reset();

@@ -12,7 +12,6 @@
 
 #include "widgets/PreparedFrames.h"
 
-#include <future>
 #include <memory>
 #include <optional>
 
@@ -22,10 +21,9 @@ class QWindow;
 // The frames of an animated picture (a GIF), each decoded and scaled once, shown in turn for ever,
 // but only while someone can see them: the widget that shows them is visible and its window is
 // neither hidden, minimised nor unexposed. Otherwise it is off the clock. The window's own pictures
-// come prepared by the build for a pixel ratio of 1 (BuiltFrames.h). Others are decoded on another
-// core from the start, for the screen the widget is on then; should it first show on a screen of
-// another pixel ratio, the first frame is decoded when it is first needed and the others as the
-// first round reaches them. From the second round on nothing is decoded again.
+// come prepared by the build for a pixel ratio of 1 (BuiltFrames.h). Of any other the first frame
+// is decoded when it is first needed, the others as the first round reaches them; from the second
+// round on nothing is decoded again.
 //
 // All players share one clock: frames of different pictures that are due within a few
 // milliseconds of each other change together, so the window repaints them in one pass and the
@@ -64,7 +62,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool takeAhead();
+    // Takes the frames the build prepared for the pixel ratio shown at, if it did.
+    bool takeBuilt();
     bool decodeUpTo(qsizetype index);
     bool canBeSeen() const;
     void followWindow();
@@ -80,9 +79,7 @@ private:
     QList<QPixmap> m_frames;
     QList<int> m_delays; // milliseconds each frame stays
     qsizetype m_index = 0;
-    qreal m_aheadRatio;
-    std::future<PreparedFrames::Frames> m_ahead; // until the first frame is needed
-    bool m_started = false;                      // the frames have been looked for
+    bool m_started = false; // the frames have been looked for
     bool m_preparedByBuild = false;
 };
 
