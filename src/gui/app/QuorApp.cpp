@@ -75,6 +75,11 @@ QuorApp::QuorApp(Options options, QWidget *parent)
     m_navigator->push(new LoaderScreen(std::move(options.loader)));
 }
 
+QuorApp::~QuorApp()
+{
+    delete m_navigator;
+}
+
 void QuorApp::takeRequest(const QStringList &addresses)
 {
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);

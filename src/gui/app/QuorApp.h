@@ -42,6 +42,8 @@ public:
 
     explicit QuorApp(QWidget *parent = nullptr);
     explicit QuorApp(Options options, QWidget *parent = nullptr);
+    // The screens go before the context whose engine and services they show.
+    ~QuorApp() override;
 
     Navigator *navigator() const { return m_navigator; }
     AppContext &context() const { return *m_context; }
