@@ -344,7 +344,6 @@ QCoro::Task<> DownloadManager::_addPlaylistDownload(QString playlistId, Download
 
 QCoro::Task<Result<PlaylistDetails>> DownloadManager::listPlaylist(QString playlistId)
 {
-    QPointer<DownloadManager> self(this);
     const auto options = m_options; // the engine may be gone after a wait
     if (!AppSettings::playlistServiceKey().isEmpty())
         co_return co_await PlaylistListing::fromService(playlistId, options.serviceTimeLimit);
