@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <optional>
 #include <utility>
 #include <variant>
 
@@ -41,9 +40,6 @@ public:
 
     // Why there is no value; empty when ok().
     QString error() const { return ok() ? QString() : std::get<1>(m_state).reason; }
-
-    // The value as an optional, dropping the reason.
-    std::optional<T> toOptional() const & { return ok() ? std::optional<T>(value()) : std::nullopt; }
 
 private:
     std::variant<T, Failure> m_state;

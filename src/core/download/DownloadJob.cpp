@@ -26,10 +26,10 @@ DownloadEntry *DownloadJob::entry()
     return index < 0 ? nullptr : &m_engine.list.at(index);
 }
 
-void DownloadJob::changed()
+void DownloadJob::changed(DownloadList::Changes changes)
 {
     if (const int index = m_engine.list.indexOf(m_id); index >= 0)
-        m_engine.list.changed(index);
+        m_engine.list.changed(index, changes);
 }
 
 DownloadPrefs DownloadJob::choices()
@@ -50,15 +50,17 @@ bool DownloadJob::takeOutputLine(const QString &line)
     // A run makes its job's progress as it starts; lines that come without one start it here.
     if (!m_progress)
         m_progress.emplace();
-    bool changedAny = m_progress->take(reading);
+    DownloadList::Changes changes;
+    if (m_progress->take(reading))
+        changes |= DownloadList::Change::Progress;
     // The history keeps yt-dlp's own percentage of what it is downloading now.
     if (reading.percent) {
         download->setProgress(*reading.percent);
         download->setStatus(DownloadStatus::Downloading);
-        changedAny = true;
+        changes |= DownloadList::Change::Status | DownloadList::Change::Progress;
     }
-    if (changedAny)
-        changed();
+    if (changes)
+        changed(changes);
     return reading.showsBytes;
 }
 
@@ -269,6 +271,6 @@ DownloadJob::End DownloadJob::endRun(std::optional<YtDlpRun::Outcome> outcome, Q
         download->setStatus(DownloadStatus::Failed);
         download->insert(EntryKey::failureReason, failure);
     }
-    changed();
+    changed(DownloadList::Change::Status | DownloadList::Change::Progress);
     return end;
 }

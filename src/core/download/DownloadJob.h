@@ -77,7 +77,7 @@ private:
 
     // The entry of this download, to change it (announce with changed()); null once deleted.
     DownloadEntry *entry();
-    void changed();
+    void changed(DownloadList::Changes changes);
     // The choices of the download: its own, or for an entry stored before entries kept them, the
     // preferences of now.
     DownloadPrefs choices();

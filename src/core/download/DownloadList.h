@@ -17,9 +17,8 @@ public:
 
     // What of an entry changed, so a view repaints only that.
     enum class Change {
-        Status = 0x1,    // its status (and the words made from it)
-        Progress = 0x2,  // how far it got, and the details of its run
-        Described = 0x4, // what describes it: title, duration, quality, picture
+        Status = 0x1,   // its status (and the words made from it)
+        Progress = 0x2, // how far it got, and the details of its run
     };
     Q_DECLARE_FLAGS(Changes, Change)
 

@@ -68,16 +68,14 @@ DownloadListModel::DownloadListModel(DownloadManager *manager, QObject *parent)
         endInsertRows();
     });
     connect(manager, &DownloadManager::entryChanged, this, [this](int entry, DownloadList::Changes changes) {
-        // A status or progress report repaints the status cell alone; what describes the entry,
-        // the cells before it.
-        const int row = rowOfEntry(entry);
-        using Change = DownloadList::Change;
-        if (changes & Change::Described)
-            Q_EMIT dataChanged(
-                index(row, FilesColumn), index(row, QualityColumn),
-                {Qt::DisplayRole, Qt::AccessibleTextRole, FileRole, DurationRole, QualityRole, ThumbnailRole});
-        if (changes & (Change::Status | Change::Progress))
-            Q_EMIT dataChanged(index(row, StatusColumn), index(row, StatusColumn));
+        // Its status and its progress are what change once an entry is made: both are shown in
+        // the status cell alone, and a report of how far it got touches only the progress roles.
+        const QModelIndex status = index(rowOfEntry(entry), StatusColumn);
+        if (changes & DownloadList::Change::Status)
+            Q_EMIT dataChanged(status, status);
+        else if (changes & DownloadList::Change::Progress)
+            Q_EMIT dataChanged(status, status,
+                               {Qt::DisplayRole, Qt::AccessibleTextRole, ProgressRole, ReachedRole, DetailsRole});
     });
     connect(manager, &DownloadManager::entryAboutToBeRemoved, this, [this](int entry) {
         const int row = rowOfEntry(entry);

@@ -46,7 +46,6 @@ public:
     ~QuorApp() override;
 
     Navigator *navigator() const { return m_navigator; }
-    AppContext &context() const { return *m_context; }
 
     // A later start's request: the window comes to the front (shown, not minimised, active) and the
     // addresses are added like pasted links, once the main window is there.

@@ -48,7 +48,6 @@ public:
     SidebarEntry *sidebarEntry(const QString &title) const;
     const QList<SidebarItem> &sidebarItems() const { return _sidebarItems; }
     ToolUpdates *toolUpdates() const;
-    AppContext &context() const { return m_context; }
 
     // The settings window (the bar's gear) and the about box (the bar's "Profile"), each modal to
     // this window and never waited for; a second request brings the open one forward. After OK in
